@@ -6,12 +6,12 @@
 // index is stored in the settings file, so the order of rows is part of that
 // file's format. Texts are single-byte Windows-1251 strings.
 struct TParameterDef {
-    int32_t Address;   // 16-bit word address in the block's memory
-    float Divisor;     // shown value = raw (after the sign rule) / Divisor
-    const char* Name;  // full name
+    int32_t Address;  // 16-bit word address in the block's memory
+    float Divisor;    // shown value = raw (after the sign rule) / Divisor
+    const char* Name; // full name
     const char* ShortName;
     const char* Unit;
-    uint8_t IsSigned;  // 1: raw word is a signed quantity
+    uint8_t IsSigned; // 1: raw word is a signed quantity
 };
 
 constexpr int ParameterCount = 50;

@@ -1,0 +1,268 @@
+#include "app/MainForm.h"
+
+#include "app/ChannelSlots.h"
+#include "app/MainFormLayout.h"
+#include "app/ReceiveSettings.h"
+#include "app/StoreFile.h"
+#include "app/Texts.h"
+#include "catalogue/ParameterCatalogue.h"
+#include "screens/AdvertiseForm.h"
+#include "screens/BlockDataForm.h"
+#include "screens/ErrorForm.h"
+#include "screens/InformForm.h"
+#include "screens/SetInputForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+using namespace mainlayout;
+
+// Creates a fresh instance, keeps it in its global while it is open, shows
+// it modally and destroys it afterwards: every opening starts anew.
+template <class Form> void OpenModal(Form*& global) {
+    Form* form = new Form(nullptr);
+    global = form;
+    form->exec();
+    global = nullptr;
+    delete form;
+}
+
+QFont MainFont(bool bold) {
+    QFont font("MS Sans Serif");
+    font.setPointSize(FontPointSize);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
+    setObjectName("MainForm");
+    setWindowTitle(texts::MainCaption);
+    setFont(MainFont(false));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+
+    BuildMenu();
+    BuildToolBar();
+    BuildKeyLabels();
+    setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+
+    FormCreate();
+}
+
+void TMainForm::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu");
+
+    BlockMenu = bar->addMenu(texts::BlockMenu);
+    BlockMenu->setObjectName("BlockMenu");
+    BlockMenu->menuAction()->setObjectName("BlockMenuAction");
+
+    auto item = [this](const char* name, const char* caption, QKeySequence key,
+                       QStyle::StandardPixmap glyph, void (TMainForm::*slot)()) {
+        QAction* action = BlockMenu->addAction(style()->standardIcon(glyph), caption);
+        action->setObjectName(name);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    BlockDataMenu = item("BlockDataMenu", texts::BlockDataMenu, Qt::Key_F2, QStyle::SP_MediaPlay,
+                         &TMainForm::BlockDataClick);
+    BlockInformMenu = item("BlockInformMenu", texts::BlockInformMenu, Qt::Key_F3,
+                           QStyle::SP_MessageBoxInformation, &TMainForm::BlockInformClick);
+    BlockErrorMenu = item("BlockErrorMenu", texts::BlockErrorMenu, Qt::Key_F4,
+                          QStyle::SP_MessageBoxWarning, &TMainForm::BlockErrorMenuClick);
+    N2 = BlockMenu->addSeparator();
+    N2->setObjectName("N2");
+    BlockSetInputMenu = item("BlockSetInputMenu", texts::BlockSetInputMenu, Qt::Key_F5,
+                             QStyle::SP_FileDialogDetailedView, &TMainForm::BlockSetInputMenuClick);
+
+    AdvertMenu = bar->addAction(texts::AdvertMenu);
+    AdvertMenu->setObjectName("AdvertMenu");
+    connect(AdvertMenu, &QAction::triggered, this, &TMainForm::AdvertButtonClick);
+
+    // "E&xit " makes the menu bar claim Alt+X as the item's mnemonic; the
+    // same key as the action's short cut would be ambiguous and then do
+    // nothing. The menu bar's mnemonic alone triggers the action, so the
+    // short cut is only shown, not registered a second time.
+    ExitMenu = bar->addAction(texts::ExitMenu);
+    ExitMenu->setObjectName("ExitMenu");
+    ExitMenu->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    connect(ExitMenu, &QAction::triggered, this, &TMainForm::FileExit);
+}
+
+void TMainForm::BuildToolBar() {
+    ToolBar1 = new QToolBar(centralWidget());
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setGeometry(0, 0, ClientWidth, ToolBarHeight);
+    ToolBar1->setContentsMargins(0, 0, 0, 0);
+    ToolBar1->setStyleSheet("QToolBar { spacing: 0px; padding: 0px; border: none; }");
+
+    auto spacer = [this](const char* name, int width) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(name);
+        b->setAutoRaise(true);
+        b->setEnabled(false);
+        b->setFixedSize(width, ButtonHeight);
+        ToolBar1->addWidget(b);
+    };
+    auto command = [this](const char* name, const char* caption, QStyle::StandardPixmap glyph,
+                          void (TMainForm::*slot)()) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(name);
+        b->setAutoRaise(true);
+        b->setText(caption);
+        b->setIcon(style()->standardIcon(glyph));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFont(MainFont(true));
+        b->setFixedSize(CommandWidth, ButtonHeight);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QToolButton::clicked, this, slot);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+
+    spacer("SpeedButton2", SpacerWidth);
+    BlockDataButton = command("BlockDataButton", texts::BlockDataButton, QStyle::SP_MediaPlay,
+                              &TMainForm::BlockDataClick);
+    spacer("SpeedButton3", SpacerWidth);
+    InformButton = command("InformButton", texts::InformButton, QStyle::SP_MessageBoxInformation,
+                           &TMainForm::BlockInformClick);
+    spacer("SpeedButton4", SpacerWidth);
+    ErrorButton = command("ErrorButton", texts::ErrorButton, QStyle::SP_MessageBoxWarning,
+                          &TMainForm::BlockErrorMenuClick);
+    spacer("SpeedButton5", SpacerWidth);
+    SetinputButton = command("SetinputButton", texts::SetinputButton,
+                             QStyle::SP_FileDialogDetailedView, &TMainForm::BlockSetInputMenuClick);
+    spacer("SpeedButton14", SpacerWidth);
+    spacer("SpeedButton15", WideSpacerWidth);
+    spacer("SpeedButton1", SpacerWidth);
+    AdvertButton = command("AdvertButton", texts::AdvertButton, QStyle::SP_DialogHelpButton,
+                           &TMainForm::AdvertButtonClick);
+    spacer("SpeedButton7", SpacerWidth);
+    ExitButton = command("ExitButton", texts::ExitButton, QStyle::SP_DialogCloseButton,
+                         &TMainForm::FileExit);
+    spacer("SpeedButton6", SpacerWidth);
+}
+
+void TMainForm::BuildKeyLabels() {
+    auto* bevel = new QFrame(centralWidget());
+    bevel->setObjectName("Bevel1");
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(0, BevelTop, ClientWidth, BevelHeight);
+
+    struct KeyLabel {
+        const char* name;
+        const char* text;
+        int left;
+    };
+    const KeyLabel keys[] = {{"Label2", "F2", 44},
+                             {"Label3", "F3", 136},
+                             {"Label4", "F4", 230},
+                             {"Label5", "F5", 322},
+                             {"Label6", "Alt+X", 664}};
+    for (const KeyLabel& k : keys) {
+        auto* label = new QLabel(k.text, centralWidget());
+        label->setObjectName(k.name);
+        label->setFont(MainFont(true));
+        label->setStyleSheet("color: blue;");
+        label->setAlignment(Qt::AlignCenter);
+        label->adjustSize();
+        label->move(k.left, KeyLabelTop);
+    }
+
+    Label1 = new QLabel(texts::MainNotice, centralWidget());
+    Label1->setObjectName("Label1");
+    QFont small("Small Fonts");
+    small.setPointSize(NoticePointSize);
+    Label1->setFont(small);
+    Label1->adjustSize();
+    Label1->move(NoticeLeft, NoticeTop);
+}
+
+void TMainForm::FormCreate() {
+    move(WindowLeft, WindowTop);
+    ParamChoiceCount = ParameterCount;
+    StorePath = std::filesystem::current_path() / StoreFileName;
+    ReadStoreFile();
+    MakeMassiv();
+}
+
+void TMainForm::ReadStoreFile() {
+    LoadSettings(StorePath, ReceiveSettings);
+}
+
+void TMainForm::SaveStoreFile() {
+    if (!WriteStoreFile(StorePath, ReceiveSettings))
+        QMessageBox::critical(nullptr, texts::StoreWriteErrorCaption, texts::StoreWriteError);
+}
+
+void TMainForm::MakeMassiv() {
+    FillChannelSlots(ReceiveSettings, ChannelSlots);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow() {}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    CloseWin();
+    event->accept();
+}
+
+void TMainForm::CloseWin() {
+    SaveStoreFile();
+    hide();
+}
+
+void TMainForm::FileExit() {
+    close();
+}
+
+void TMainForm::BlockDataClick() {
+    if (BlockDataForm)
+        BlockDataForm->exec();
+}
+
+void TMainForm::BlockInformClick() {
+    OpenModal(InformForm);
+}
+
+void TMainForm::BlockErrorMenuClick() {
+    OpenModal(ErrorForm);
+}
+
+void TMainForm::BlockSetInputMenuClick() {
+    OpenModal(SetInputForm);
+}
+
+void TMainForm::AdvertButtonClick() {
+    OpenModal(AdvertiseForm);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMainWindow>
+#include <filesystem>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+// The main window: a fixed strip at the top left of the screen with the menu
+// and the tool bar from which every other window is opened.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* owner = nullptr);
+
+    // Menu
+    QMenu* BlockMenu = nullptr;
+    QAction* BlockDataMenu = nullptr;
+    QAction* BlockInformMenu = nullptr;
+    QAction* BlockErrorMenu = nullptr;
+    QAction* N2 = nullptr;
+    QAction* BlockSetInputMenu = nullptr;
+    QAction* AdvertMenu = nullptr;
+    QAction* ExitMenu = nullptr;
+
+    // Tool bar
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* BlockDataButton = nullptr;
+    QToolButton* InformButton = nullptr;
+    QToolButton* ErrorButton = nullptr;
+    QToolButton* SetinputButton = nullptr;
+    QToolButton* AdvertButton = nullptr;
+    QToolButton* ExitButton = nullptr;
+    QLabel* Label1 = nullptr;
+
+    std::filesystem::path StorePath;
+
+    void ReadStoreFile();
+    void SaveStoreFile();
+    void MakeMassiv();
+
+public slots:
+    void FileExit();
+    void BlockDataClick();
+    void BlockInformClick();
+    void BlockErrorMenuClick();
+    void BlockSetInputMenuClick();
+    void AdvertButtonClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void CloseWin();
+    void BuildMenu();
+    void BuildToolBar();
+    void BuildKeyLabels();
+
+    bool shownOnce_ = false;
+};
+
+extern TMainForm* MainForm;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/ReceiveSettings.h"
+
+#include <cstddef>
+#include <filesystem>
+
+// The store file: 18 little-endian signed 32-bit integers, no header.
+// PeriodIndex, PortIndex, ChannelCount, then the 15 ChannelParam entries.
+constexpr const char* StoreFileName = "qb_store";
+constexpr std::size_t StoreFileSize = 72;
+
+// Reads the file into s. A short file fills as many fields as it holds and
+// leaves the others as they were. Returns false, leaving s untouched, when
+// the file cannot be opened or read.
+bool ReadStoreFile(const std::filesystem::path& path, TReceiveSettings& s);
+
+// What the program does at start: s starts from its current contents and is
+// filled from the file, or set to the defaults when the file cannot be
+// opened; then every field out of range takes its default.
+void LoadSettings(const std::filesystem::path& path, TReceiveSettings& s);
+
+// Writes s to a new file beside path and renames it over path only when all
+// 72 bytes were written and flushed, so the old file survives any failure.
+bool WriteStoreFile(const std::filesystem::path& path, const TReceiveSettings& s);

@@ -1,0 +1,182 @@
+// The settings file: layout, short and odd files, range repair, safe saving.
+#include "TempWorkDir.h"
+#include "app/ReceiveSettings.h"
+#include "app/StoreFile.h"
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> LittleEndian(const std::vector<int32_t>& fields) {
+    std::vector<uint8_t> bytes;
+    for (int32_t v : fields)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+    return bytes;
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<int32_t> Fields(const TReceiveSettings& s) {
+    std::vector<int32_t> f{s.PeriodIndex, s.PortIndex, s.ChannelCount};
+    f.insert(f.end(), s.ChannelParam, s.ChannelParam + MaxChannels);
+    return f;
+}
+
+std::vector<int32_t> Defaults() {
+    return {8, 0, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+}
+
+// A full file with some choices, as the original program writes it.
+std::vector<int32_t> Sample() {
+    return {3, 2, 4, 49, 0, 17, 33, 9, 9, 9, 1, 2, 3, 4, 5, 6, 7, 48};
+}
+
+struct LoadCase {
+    const char* name;
+    bool exists;
+    std::vector<uint8_t> content;
+    std::vector<int32_t> expected;
+};
+
+std::vector<int32_t> With(std::vector<int32_t> f, size_t i, int32_t v) {
+    f[i] = v;
+    return f;
+}
+
+std::vector<uint8_t> Truncated(std::vector<uint8_t> b, size_t n) {
+    b.resize(n);
+    return b;
+}
+
+std::vector<uint8_t> Extended(std::vector<uint8_t> b) {
+    b.insert(b.end(), 28, 0x7F);
+    return b;
+}
+
+std::vector<int32_t> Zeros() {
+    return std::vector<int32_t>(18, 0);
+}
+
+} // namespace
+
+TEST(StoreFile, LoadsTheFileOrTheDefaults) {
+    const auto sample = LittleEndian(Sample());
+    const std::vector<LoadCase> cases = {
+        {"missing", false, {}, Defaults()},
+        {"empty", true, {}, Zeros()},
+        {"full", true, sample, Sample()},
+        {"longer than 72 bytes", true, Extended(sample), Sample()},
+        {"three fields",
+         true,
+         Truncated(sample, 12),
+         {3, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // The partial field takes the two bytes that are there.
+        {"cut inside a field", true, Truncated(LittleEndian({3, 5}), 6),
+         With(With(Zeros(), 0, 3), 1, 5)},
+        {"explicit zero channels", true, LittleEndian(With(Sample(), 2, 0)), With(Sample(), 2, 0)},
+        {"period out of range", true, LittleEndian(With(Sample(), 0, 12)), With(Sample(), 0, 8)},
+        {"negative period", true, LittleEndian(With(Sample(), 0, -1)), With(Sample(), 0, 8)},
+        {"port out of range", true, LittleEndian(With(Sample(), 1, 6)), With(Sample(), 1, 0)},
+        {"too many channels", true, LittleEndian(With(Sample(), 2, 16)), With(Sample(), 2, 15)},
+        {"negative channels", true, LittleEndian(With(Sample(), 2, INT_MIN)),
+         With(Sample(), 2, 15)},
+        {"row 50", true, LittleEndian(With(Sample(), 3, 50)), With(Sample(), 3, 0)},
+        {"unused row out of range", true, LittleEndian(With(Sample(), 17, -7)),
+         With(Sample(), 17, 14)},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkDir dir;
+        const fs::path path = dir.file(StoreFileName);
+        if (c.exists)
+            WriteBytes(path, c.content);
+        TReceiveSettings s; // all zero, as at program start
+        LoadSettings(path, s);
+        EXPECT_EQ(Fields(s), c.expected);
+    }
+}
+
+TEST(StoreFile, UnreadableFileGivesTheDefaults) {
+    TempWorkDir dir;
+    fs::create_directory(dir.file(StoreFileName)); // opens, but cannot be read
+    TReceiveSettings s;
+    LoadSettings(dir.file(StoreFileName), s);
+    EXPECT_EQ(Fields(s), Defaults());
+}
+
+TEST(StoreFile, RoundTripIsByteForByte) {
+    TempWorkDir dir;
+    const fs::path path = dir.file(StoreFileName);
+    const auto original = LittleEndian(Sample());
+    WriteBytes(path, original);
+    TReceiveSettings s;
+    ASSERT_TRUE(ReadStoreFile(path, s));
+    ASSERT_TRUE(WriteStoreFile(path, s));
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(fs::file_size(path), StoreFileSize);
+    EXPECT_FALSE(fs::exists(dir.file("qb_store.new")));
+}
+
+TEST(StoreFile, SaveCreatesTheFileAndReplacesAStaleTemporary) {
+    TempWorkDir dir;
+    WriteBytes(dir.file("qb_store.new"), {1, 2, 3}); // left by an earlier crash
+    TReceiveSettings s;
+    SetDefaultSettings(s);
+    ASSERT_TRUE(WriteStoreFile(dir.file(StoreFileName), s));
+    EXPECT_EQ(ReadBytes(dir.file(StoreFileName)), LittleEndian(Defaults()));
+}
+
+TEST(StoreFile, FailedSaveKeepsTheOldFile) {
+    const auto old = LittleEndian(Sample());
+    TReceiveSettings other;
+    SetDefaultSettings(other);
+
+    {
+        SCOPED_TRACE("read-only file");
+        TempWorkDir dir;
+        const fs::path path = dir.file(StoreFileName);
+        WriteBytes(path, old);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+        EXPECT_FALSE(WriteStoreFile(path, other));
+        EXPECT_EQ(ReadBytes(path), old);
+    }
+    {
+        SCOPED_TRACE("new file cannot be created beside the old one");
+        TempWorkDir dir;
+        const fs::path path = dir.file(StoreFileName);
+        WriteBytes(path, old);
+        fs::create_directory(dir.file("qb_store.new"));
+        EXPECT_FALSE(WriteStoreFile(path, other));
+        EXPECT_EQ(ReadBytes(path), old);
+    }
+    {
+        SCOPED_TRACE("folder gone");
+        TempWorkDir dir;
+        EXPECT_FALSE(WriteStoreFile(dir.file("gone/qb_store"), other));
+    }
+    if (::geteuid() != 0) {
+        SCOPED_TRACE("read-only folder");
+        TempWorkDir dir;
+        const fs::path path = dir.file(StoreFileName);
+        WriteBytes(path, old);
+        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(WriteStoreFile(path, other));
+        EXPECT_EQ(ReadBytes(path), old);
+    }
+}
