@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStyle>
@@ -99,13 +100,15 @@ void TMainForm::BuildMenu() {
     AdvertMenu->setObjectName("AdvertMenu");
     connect(AdvertMenu, &QAction::triggered, this, &TMainForm::AdvertButtonClick);
 
-    // "E&xit " makes the menu bar claim Alt+X as the item's mnemonic; the
-    // same key as the action's short cut would be ambiguous and then do
-    // nothing. The menu bar's mnemonic alone triggers the action, so the
-    // short cut is only shown, not registered a second time.
+    // "E&xit " makes the menu bar claim Alt+X as the item's mnemonic. The
+    // same key as a window-wide short cut of the action would be ambiguous,
+    // and Qt then does nothing; so the short cut is kept on the action (it is
+    // shown and reported) but only in the menu bar's own context, and the
+    // mnemonic is what triggers the item from anywhere in the window.
     ExitMenu = bar->addAction(texts::ExitMenu);
     ExitMenu->setObjectName("ExitMenu");
     ExitMenu->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    ExitMenu->setShortcutContext(Qt::WidgetShortcut);
     connect(ExitMenu, &QAction::triggered, this, &TMainForm::FileExit);
 }
 
@@ -172,16 +175,18 @@ void TMainForm::BuildKeyLabels() {
     bevel->setFrameShadow(QFrame::Sunken);
     bevel->setGeometry(0, BevelTop, ClientWidth, BevelHeight);
 
+    // Each key label is centred under the button whose command it names.
     struct KeyLabel {
         const char* name;
         const char* text;
-        int left;
+        QToolButton* under;
     };
-    const KeyLabel keys[] = {{"Label2", "F2", 44},
-                             {"Label3", "F3", 136},
-                             {"Label4", "F4", 230},
-                             {"Label5", "F5", 322},
-                             {"Label6", "Alt+X", 664}};
+    const KeyLabel keys[] = {{"Label2", "F2", BlockDataButton},
+                             {"Label3", "F3", InformButton},
+                             {"Label4", "F4", ErrorButton},
+                             {"Label5", "F5", SetinputButton},
+                             {"Label6", "Alt+X", ExitButton}};
+    ToolBar1->layout()->activate();
     for (const KeyLabel& k : keys) {
         auto* label = new QLabel(k.text, centralWidget());
         label->setObjectName(k.name);
@@ -189,7 +194,8 @@ void TMainForm::BuildKeyLabels() {
         label->setStyleSheet("color: blue;");
         label->setAlignment(Qt::AlignCenter);
         label->adjustSize();
-        label->move(k.left, KeyLabelTop);
+        const int centre = k.under->geometry().center().x();
+        label->move(centre - label->width() / 2, KeyLabelTop);
     }
 
     Label1 = new QLabel(texts::MainNotice, centralWidget());

@@ -21,7 +21,7 @@ constexpr const char* SetinputButton = "Setup";
 constexpr const char* AdvertButton = "Program";
 constexpr const char* ExitButton = "Exit";
 
-constexpr const char* MainNotice = "Service tool for the electronic block";
+constexpr const char* MainNotice = "Light edition";
 
 constexpr const char* StoreWriteError = "Fails to write down a file `store`";
 constexpr const char* StoreWriteErrorCaption = "Data record error";

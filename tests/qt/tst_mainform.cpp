@@ -1,0 +1,255 @@
+// The main window: captions, short cuts, the sub-window openings and the
+// store file at start and exit.
+#include "TempWorkDir.h"
+#include "app/ChannelSlots.h"
+#include "app/MainForm.h"
+#include "app/ReceiveSettings.h"
+#include "app/StoreFile.h"
+#include "screens/AdvertiseForm.h"
+#include "screens/BlockDataForm.h"
+#include "screens/ErrorForm.h"
+#include "screens/InformForm.h"
+#include "screens/SetInputForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs `step` on the next modal window that appears, then closes it.
+void OnNextModal(std::function<void(QWidget*)> step) {
+    QTimer::singleShot(0, [step] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            OnNextModal(step); // not up yet: look again
+            return;
+        }
+        step(modal);
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            box->accept();
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    });
+}
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempWorkDir> dir_;
+
+    TMainForm* create() {
+        MainForm = new TMainForm(nullptr);
+        BlockDataForm = new TBlockDataForm(nullptr);
+        return MainForm;
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<TempWorkDir>();
+        ResetReceiveSettings();
+        ResetChannelSlots();
+    }
+
+    void cleanup() {
+        delete BlockDataForm;
+        BlockDataForm = nullptr;
+        delete MainForm;
+        MainForm = nullptr;
+        dir_.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
+                QApplication::activeModalWidget() == nullptr);
+    }
+
+    void captionsAndShortCuts() {
+        TMainForm* w = create();
+        QCOMPARE(w->windowTitle(), QString("Quenbor light"));
+        QCOMPARE(w->pos(), QPoint(10, 10));
+        QCOMPARE(w->centralWidget()->size(), QSize(729, 76));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+
+        QCOMPARE(w->BlockMenu->title(), QString("&Block "));
+        const struct {
+            QAction* action;
+            const char* caption;
+            QKeySequence key;
+        } items[] = {
+            {w->BlockDataMenu, "&Receive data ", QKeySequence(Qt::Key_F2)},
+            {w->BlockInformMenu, "&Information ", QKeySequence(Qt::Key_F3)},
+            {w->BlockErrorMenu, "&Errors ", QKeySequence(Qt::Key_F4)},
+            {w->BlockSetInputMenu, "Re&ceive setup ", QKeySequence(Qt::Key_F5)},
+            {w->AdvertMenu, "&About program", QKeySequence()},
+            {w->ExitMenu, "E&xit ", QKeySequence(Qt::ALT | Qt::Key_X)},
+        };
+        for (const auto& item : items) {
+            QCOMPARE(item.action->text(), QString(item.caption));
+            QCOMPARE(item.action->shortcut(), item.key);
+        }
+        QVERIFY(w->N2->isSeparator());
+
+        const struct {
+            const char* name;
+            const char* caption;
+        } buttons[] = {{"BlockDataButton", "Receive"}, {"InformButton", "Information"},
+                       {"ErrorButton", "Errors"},      {"SetinputButton", "Setup"},
+                       {"AdvertButton", "Program"},    {"ExitButton", "Exit"}};
+        for (const auto& b : buttons) {
+            auto* button = w->findChild<QToolButton*>(b.name);
+            QVERIFY2(button, b.name);
+            QCOMPARE(button->text(), QString(b.caption));
+            QVERIFY(button->isEnabled());
+        }
+        const char* spacers[] = {"SpeedButton1", "SpeedButton2",  "SpeedButton3",
+                                 "SpeedButton4", "SpeedButton5",  "SpeedButton6",
+                                 "SpeedButton7", "SpeedButton14", "SpeedButton15"};
+        for (const char* name : spacers) {
+            auto* spacer = w->findChild<QToolButton*>(name);
+            QVERIFY2(spacer && !spacer->isEnabled() && spacer->text().isEmpty(), name);
+        }
+        const char* keys[][2] = {{"Label2", "F2"},
+                                 {"Label3", "F3"},
+                                 {"Label4", "F4"},
+                                 {"Label5", "F5"},
+                                 {"Label6", "Alt+X"}};
+        for (const auto& k : keys)
+            QCOMPARE(w->findChild<QLabel*>(k[0])->text(), QString(k[1]));
+    }
+
+    void buttonsRunTheirCommands() {
+        TMainForm* w = create();
+        const struct {
+            const char* button;
+            QAction* menu;
+            const char* windowName;
+        } commands[] = {
+            {"InformButton", w->BlockInformMenu, "InformForm"},
+            {"ErrorButton", w->BlockErrorMenu, "ErrorForm"},
+            {"SetinputButton", w->BlockSetInputMenu, "SetInputForm"},
+            {"AdvertButton", w->AdvertMenu, "AdvertiseForm"},
+            {"BlockDataButton", w->BlockDataMenu, "BlockDataForm"},
+        };
+        for (const auto& c : commands) {
+            for (int viaMenu = 0; viaMenu < 2; ++viaMenu) {
+                QString seen;
+                OnNextModal([&seen](QWidget* modal) { seen = modal->objectName(); });
+                if (viaMenu)
+                    c.menu->trigger();
+                else
+                    w->findChild<QToolButton*>(c.button)->click();
+                QCOMPARE(seen, QString(c.windowName));
+            }
+        }
+        QVERIFY(!InformForm && !ErrorForm && !SetInputForm && !AdvertiseForm);
+    }
+
+    void eachOpeningGivesAFreshInstance() {
+        TMainForm* w = create();
+        QPointer<TSetInputForm> first;
+        bool globalHeldIt = false;
+        OnNextModal([&](QWidget* modal) {
+            first = qobject_cast<TSetInputForm*>(modal);
+            globalHeldIt = (SetInputForm == first);
+            modal->setProperty("touched", true);
+        });
+        w->BlockSetInputMenuClick();
+        QVERIFY(globalHeldIt);
+        QVERIFY(first.isNull()); // destroyed when it closed
+        QVERIFY(!SetInputForm);
+
+        QVariant touched;
+        OnNextModal([&](QWidget* modal) { touched = modal->property("touched"); });
+        w->BlockSetInputMenuClick();
+        QVERIFY(!touched.isValid());
+    }
+
+    void functionKeysOpenTheBlockWindows() {
+        TMainForm* w = create();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const struct {
+            Qt::Key key;
+            const char* windowName;
+        } keys[] = {{Qt::Key_F3, "InformForm"},
+                    {Qt::Key_F4, "ErrorForm"},
+                    {Qt::Key_F5, "SetInputForm"},
+                    {Qt::Key_F2, "BlockDataForm"}};
+        for (const auto& k : keys) {
+            QString seen;
+            OnNextModal([&seen](QWidget* modal) { seen = modal->objectName(); });
+            QTest::keyClick(w, k.key);
+            QTRY_COMPARE(seen, QString(k.windowName));
+            QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+        }
+    }
+
+    void altXEndsTheProgramAndWritesTheStore() {
+        TMainForm* w = create();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_X, Qt::AltModifier);
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(std::filesystem::exists(StoreFileName));
+        QCOMPARE(std::filesystem::file_size(StoreFileName), StoreFileSize);
+    }
+
+    void settingsComeBackAtTheNextStart() {
+        {
+            TMainForm* w = create();
+            QCOMPARE(ReceiveSettings.ChannelCount, 15); // no file: defaults
+            QCOMPARE(ReceiveSettings.PeriodIndex, 8);
+            QCOMPARE(ParamChoiceCount, 50);
+            ReceiveSettings.PeriodIndex = 2;
+            ReceiveSettings.ChannelCount = 3;
+            ReceiveSettings.ChannelParam[0] = 49;
+            w->close();
+        }
+        delete BlockDataForm;
+        delete MainForm;
+        BlockDataForm = nullptr;
+        MainForm = nullptr;
+        ResetReceiveSettings();
+
+        create();
+        QCOMPARE(ReceiveSettings.PeriodIndex, 2);
+        QCOMPARE(ReceiveSettings.ChannelCount, 3);
+        QCOMPARE(ReceiveSettings.ChannelParam[0], 49);
+        QCOMPARE(ChannelSlots[0].Address, 0xF67E);
+    }
+
+    void unwritableStoreShowsTheMessageOnceAndStillEnds() {
+        TMainForm* w = create();
+        w->show();
+        std::filesystem::create_directory("qb_store.new"); // blocks the new file
+        int boxes = 0;
+        QString text, caption;
+        OnNextModal([&](QWidget* modal) {
+            ++boxes;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            text = box->text();
+            caption = box->windowTitle();
+            QCOMPARE(box->icon(), QMessageBox::Critical);
+        });
+        w->FileExit();
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(boxes, 1);
+        QCOMPARE(text, QString("Fails to write down a file `store`"));
+        QCOMPARE(caption, QString("Data record error"));
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"
