@@ -1,0 +1,65 @@
+#pragma once
+
+#include "link/CommandSet.h"
+
+#include <cstdint>
+
+class TCommPortDriver;
+
+// The shared request frame and response buffer of the exchange.
+extern TRequestFrame RequestFrame;
+extern TResponseBuffer ResponseBuffer;
+// Test hook: both buffers back to zero.
+void ResetExchangeBuffers();
+
+// Texts of the link, exactly as shown.
+namespace linktexts {
+constexpr const char* SendFailure = "Fails to transfer the data to the electronic block.";
+constexpr const char* SendFailureCaption = "Communication error";
+constexpr const char* PortOpenFailure = "Port COM%d does not exist or, is already used.";
+constexpr const char* PortOpenFailureCaption = "COM-port open error";
+constexpr const char* NoData = "Data not coming from the electronic block.";
+constexpr const char* ChecksumError = "Control sum error.";
+} // namespace linktexts
+
+// The refusal text for a refusal status byte, or null for any other byte.
+const char* RefusalText(uint8_t status);
+
+// The one road to the block: opens the port, and runs one request/response
+// exchange with checks and retries. The live data window is one of these,
+// and every window that talks to the block calls it.
+class TBlockLink {
+public:
+    virtual ~TBlockLink() = default;
+
+    static constexpr int Tries = 10;
+    static constexpr uint32_t ShortWaitMs = 1;
+    static constexpr uint32_t LongWaitMs = 30;
+    static constexpr uint32_t LinkBaudRate = 38400;
+
+    bool NoDataFlag = false;
+    bool SumOkFlag = false;
+    bool ChanResendFlag = false;
+
+    void SetPortDriver(TCommPortDriver* port) { port_ = port; }
+    TCommPortDriver* PortDriver() const { return port_; }
+
+    // Opens COM(portIndex + 1) at the link's rate, reports a failure, and
+    // enables or disables the block commands. True when the port is open.
+    bool OpenPort(int32_t portIndex);
+
+    // One exchange of the global request frame (bytes 0..4 filled by the
+    // caller). True when a verified reply is in the global response buffer.
+    bool ComSendReceive(uint8_t wait, int replyLength);
+
+    // Enables or disables the commands that talk to the block.
+    virtual void MenuKeysOnOff(uint8_t on) { (void)on; }
+
+private:
+    enum class TryResult { Success, NoData, WrongStatus, Corrupted };
+    TryResult Judge(uint32_t got, int replyLength);
+    void ChooseErrorText();
+
+    TCommPortDriver* port_ = nullptr;
+    bool busy_ = false;
+};
