@@ -425,9 +425,10 @@ bool BlockSimulator::FlushDue(Clock::time_point now) {
 }
 
 void BlockSimulator::CloseLine() {
+    // Marked first: whoever sees the hang-up on the slave sees the flag too.
+    hungUp_ = true;
     line_.Close();
     out_.clear();
-    hungUp_ = true;
 }
 
 } // namespace sim
