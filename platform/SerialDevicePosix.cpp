@@ -251,13 +251,16 @@ WaitResult SerialDevice::Wait(short events, uint32_t ms) {
         }
         if (r == 0)
             return WaitResult::Timeout;
-        // Bytes left before a hang-up are still handed out.
-        if (p.revents & events)
-            return WaitResult::Ready;
         if (p.revents & POLLNVAL) {
             Fail(EBADF);
             return WaitResult::Failed;
         }
+        if (!(p.revents & (POLLHUP | POLLERR)))
+            return WaitResult::Ready;
+        // A hung-up line still hands out the bytes that came before.
+        uint32_t queued = 0;
+        if ((events & POLLIN) && QueuedIn(queued) && queued > 0)
+            return WaitResult::Ready;
         return WaitResult::HungUp;
     }
 }
