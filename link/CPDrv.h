@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class QTimer;
@@ -55,9 +56,10 @@ enum TPortNumber : uint8_t {
     pnCOM16
 };
 
-// Port arithmetic as callers write it: pnCOM1 + n.
-constexpr TPortNumber operator+(TPortNumber port, int offset) {
-    return TPortNumber(int(port) + offset);
+// Port arithmetic as callers write it: pnCOM1 + n, for any integer n.
+template <class N, class = std::enable_if_t<std::is_integral_v<N>>>
+constexpr TPortNumber operator+(TPortNumber port, N offset) {
+    return TPortNumber(int(port) + int(offset));
 }
 
 enum TDataBits : uint8_t { db5BITS, db6BITS, db7BITS, db8BITS };

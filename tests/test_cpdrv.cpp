@@ -216,8 +216,13 @@ TEST(PortNameTest, FollowsPortNumber) {
     EXPECT_EQ(p.PortName(), "\\\\.\\COM3");
     p.SetPort(pnCOM1 + 15);
     EXPECT_EQ(p.PortName(), "\\\\.\\COM16");
+    const uint8_t index = 5; // a settings index, as stored
+    p.SetPort(pnCOM1 + index);
+    EXPECT_EQ(p.PortName(), "\\\\.\\COM6");
+    p.SetPort(pnCOM1 + 1u);
+    EXPECT_EQ(p.Port(), pnCOM2);
     p.SetPort(pnCustom);
-    EXPECT_EQ(p.PortName(), "\\\\.\\COM16") << "pnCustom keeps the name";
+    EXPECT_EQ(p.PortName(), "\\\\.\\COM2") << "pnCustom keeps the name";
     p.SetPortName("/dev/ttyUSB0");
     EXPECT_EQ(p.PortName(), "/dev/ttyUSB0");
 }
