@@ -9,8 +9,8 @@
 #include "link/CPDrv.h"
 #include "platform/Tick.h"
 
-#include "support/PtyPair.h"
-#include "support/TempWorkDir.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/TempWorkDir.h"
 
 #include <QCoreApplication>
 #include <cstdio>

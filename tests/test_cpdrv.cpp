@@ -6,8 +6,8 @@
 #include "platform/Tick.h"
 #include "platform/TtyLinux.h"
 
-#include "support/PtyPair.h"
-#include "support/TempWorkDir.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/TempWorkDir.h"
 
 #include <QCoreApplication>
 #include <fcntl.h>

@@ -5,8 +5,8 @@
 #include "platform/TermiosMap.h"
 #include "platform/Tick.h"
 
-#include "support/PtyPair.h"
-#include "support/TempWorkDir.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/TempWorkDir.h"
 
 #include <cstdio>
 #include <fcntl.h>
