@@ -1,0 +1,293 @@
+// POSIX backend of SerialDevice: termios for the line, ioctl for queue
+// counts and modem lines, poll() for waiting.
+#include "platform/SerialDevice.h"
+
+#include "platform/PortName.h"
+#include "platform/TermiosMap.h"
+#include "platform/TtyLinux.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// A driver may run a rate slightly off the one asked for; more than this
+// (in parts per thousand) counts as refused.
+constexpr uint32_t kRateTolerancePerMille = 30;
+constexpr uint32_t kPerMille = 1000;
+
+int ToFd(NativeHandle h) {
+    return int(h);
+}
+
+bool RateClose(uint32_t wanted, uint32_t actual) {
+    const uint64_t diff = wanted > actual ? wanted - actual : actual - wanted;
+    return diff * kPerMille <= uint64_t(wanted) * kRateTolerancePerMille;
+}
+
+bool IsHangUpError(int error) {
+    return error == EIO || error == ENXIO || error == EPIPE;
+}
+
+int64_t NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool ModemSet(int fd, int bits, bool on) {
+    return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+}
+
+} // namespace
+
+struct SerialDevice::SavedLine {
+    termios settings{};
+};
+
+SerialDevice::SerialDevice() = default;
+
+SerialDevice::~SerialDevice() {
+    Close();
+}
+
+bool SerialDevice::Fail(int error) {
+    lastError_ = error;
+    return false;
+}
+
+bool SerialDevice::Open(const std::string& name) {
+    Close();
+    const std::string path = ResolvePortName(name);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return Fail(errno);
+    // The lock keeps out any second opener that honours it, root included;
+    // it comes first so that a refused opener changes nothing on the line.
+    auto saved = std::make_unique<SavedLine>();
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd, &saved->settings) != 0 ||
+        ioctl(fd, TIOCEXCL) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Fail(error);
+    }
+    RequestTtyLowLatency(fd);
+    handle_ = fd;
+    exclusive_ = true;
+    saved_ = std::move(saved);
+    lastError_ = 0;
+    return true;
+}
+
+void SerialDevice::Close() {
+    if (!IsOpen())
+        return;
+    const int fd = ToFd(handle_);
+    if (exclusive_)
+        ioctl(fd, TIOCNXCL);
+    if (saved_)
+        tcsetattr(fd, TCSANOW, &saved_->settings);
+    ::close(fd);
+    handle_ = kInvalidNativeHandle;
+    exclusive_ = false;
+    saved_.reset();
+}
+
+void SerialDevice::Adopt(NativeHandle handle) {
+    Close();
+    if (handle == kInvalidNativeHandle)
+        return;
+    const int fd = ToFd(handle);
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0)
+        fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+    handle_ = handle;
+}
+
+NativeHandle SerialDevice::Release() {
+    const NativeHandle h = handle_;
+    handle_ = kInvalidNativeHandle;
+    exclusive_ = false;
+    saved_.reset();
+    return h;
+}
+
+bool SerialDevice::Apply(const LineSettings& settings) {
+    if (!IsOpen())
+        return Fail(EBADF);
+    if (settings.baudRate == 0)
+        return Fail(EINVAL);
+    const int fd = ToFd(handle_);
+    termios wanted{};
+    if (tcgetattr(fd, &wanted) != 0)
+        return Fail(errno);
+    FillTermios(settings, wanted);
+    if (tcsetattr(fd, TCSANOW, &wanted) != 0 || !SetTtyRate(fd, settings.baudRate))
+        return Fail(errno);
+    // tcsetattr succeeds when any part of the change took: read it back.
+    termios actual{};
+    uint32_t rate = 0;
+    if (tcgetattr(fd, &actual) != 0 || !GetTtyRate(fd, rate))
+        return Fail(errno);
+    if (!TermiosKept(wanted, actual) || !RateClose(settings.baudRate, rate))
+        return Fail(EINVAL);
+    // Modem lines as asked; lines without them (pseudo-terminals) refuse,
+    // which does not matter.
+    ModemSet(fd, TIOCM_DTR, (settings.flags & LineFlag::DtrEnable) != 0);
+    if (!(settings.flags & LineFlag::RtsHandshake))
+        ModemSet(fd, TIOCM_RTS, (settings.flags & LineFlag::RtsEnable) != 0);
+    lastError_ = 0;
+    return true;
+}
+
+bool SerialDevice::Purge(bool input, bool output) {
+    if (!IsOpen())
+        return Fail(EBADF);
+    if (!input && !output)
+        return true;
+    const int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
+    if (tcflush(ToFd(handle_), which) != 0)
+        return Fail(errno);
+    return true;
+}
+
+bool SerialDevice::QueuedIn(uint32_t& count) {
+    int n = 0;
+    if (!IsOpen())
+        return Fail(EBADF);
+    if (ioctl(ToFd(handle_), FIONREAD, &n) != 0)
+        return Fail(errno);
+    count = n > 0 ? uint32_t(n) : 0u;
+    return true;
+}
+
+bool SerialDevice::QueuedOut(uint32_t& count) {
+    int n = 0;
+    if (!IsOpen())
+        return Fail(EBADF);
+    if (ioctl(ToFd(handle_), TIOCOUTQ, &n) != 0)
+        return Fail(errno);
+    count = n > 0 ? uint32_t(n) : 0u;
+    return true;
+}
+
+IoResult SerialDevice::Read(void* buffer, size_t size) {
+    if (!IsOpen()) {
+        Fail(EBADF);
+        return {0, IoStatus::Failed};
+    }
+    if (size == 0)
+        return {0, IoStatus::Ok};
+    for (;;) {
+        const ssize_t n = ::read(ToFd(handle_), buffer, size);
+        if (n > 0)
+            return {size_t(n), IoStatus::Ok};
+        // The line is non-blocking with VMIN 1: an empty read is the end.
+        if (n == 0)
+            return {0, IoStatus::HungUp};
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return {0, IoStatus::WouldBlock};
+        Fail(errno);
+        return {0, IsHangUpError(errno) ? IoStatus::HungUp : IoStatus::Failed};
+    }
+}
+
+IoResult SerialDevice::Write(const void* data, size_t size) {
+    if (!IsOpen()) {
+        Fail(EBADF);
+        return {0, IoStatus::Failed};
+    }
+    if (size == 0)
+        return {0, IoStatus::Ok};
+    for (;;) {
+        const ssize_t n = ::write(ToFd(handle_), data, size);
+        if (n > 0)
+            return {size_t(n), IoStatus::Ok};
+        if (n == 0)
+            return {0, IoStatus::WouldBlock};
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return {0, IoStatus::WouldBlock};
+        Fail(errno);
+        return {0, IsHangUpError(errno) ? IoStatus::HungUp : IoStatus::Failed};
+    }
+}
+
+WaitResult SerialDevice::WaitReadable(uint32_t ms) {
+    return Wait(POLLIN, ms);
+}
+
+WaitResult SerialDevice::WaitWritable(uint32_t ms) {
+    return Wait(POLLOUT, ms);
+}
+
+WaitResult SerialDevice::Wait(short events, uint32_t ms) {
+    if (!IsOpen()) {
+        Fail(EBADF);
+        return WaitResult::Failed;
+    }
+    const int64_t deadline = NowMs() + int64_t(ms);
+    for (;;) {
+        const int64_t left = deadline - NowMs();
+        pollfd p{ToFd(handle_), events, 0};
+        const int r = ::poll(&p, 1, int(left < 0 ? 0 : left > INT_MAX ? INT_MAX : left));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            Fail(errno);
+            return WaitResult::Failed;
+        }
+        if (r == 0)
+            return WaitResult::Timeout;
+        if (p.revents & POLLNVAL) {
+            Fail(EBADF);
+            return WaitResult::Failed;
+        }
+        if (!(p.revents & (POLLHUP | POLLERR)))
+            return WaitResult::Ready;
+        // A hung-up line still hands out the bytes that came before.
+        uint32_t queued = 0;
+        if ((events & POLLIN) && QueuedIn(queued) && queued > 0)
+            return WaitResult::Ready;
+        return WaitResult::HungUp;
+    }
+}
+
+bool SerialDevice::GetModemLines(ModemLines& lines) {
+    int bits = 0;
+    if (!IsOpen())
+        return Fail(EBADF);
+    if (ioctl(ToFd(handle_), TIOCMGET, &bits) != 0)
+        return Fail(errno);
+    lines.cts = (bits & TIOCM_CTS) != 0;
+    lines.dsr = (bits & TIOCM_DSR) != 0;
+    lines.ring = (bits & TIOCM_RI) != 0;
+    lines.cd = (bits & TIOCM_CD) != 0;
+    return true;
+}
+
+bool SerialDevice::SetDtr(bool on) {
+    if (!IsOpen())
+        return Fail(EBADF);
+    return ModemSet(ToFd(handle_), TIOCM_DTR, on) || Fail(errno);
+}
+
+bool SerialDevice::SetRts(bool on) {
+    if (!IsOpen())
+        return Fail(EBADF);
+    return ModemSet(ToFd(handle_), TIOCM_RTS, on) || Fail(errno);
+}
+
+} // namespace platform

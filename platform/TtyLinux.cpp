@@ -1,0 +1,41 @@
+#include "platform/TtyLinux.h"
+
+// <asm/termbits.h> gives the termios2 layout with free input and output
+// rates; it must not meet <termios.h> in one file.
+#include <asm/ioctls.h>
+#include <asm/termbits.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+
+namespace platform {
+
+bool SetTtyRate(int fd, uint32_t rate) {
+    struct termios2 t {};
+    if (ioctl(fd, TCGETS2, &t) != 0)
+        return false;
+    t.c_cflag &= ~tcflag_t(CBAUD | (CBAUD << IBSHIFT));
+    t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+    t.c_ispeed = rate;
+    t.c_ospeed = rate;
+    return ioctl(fd, TCSETS2, &t) == 0;
+}
+
+bool GetTtyRate(int fd, uint32_t& rate) {
+    struct termios2 t {};
+    if (ioctl(fd, TCGETS2, &t) != 0)
+        return false;
+    rate = t.c_ospeed;
+    return true;
+}
+
+bool RequestTtyLowLatency(int fd) {
+    serial_struct s{};
+    if (ioctl(fd, TIOCGSERIAL, &s) != 0)
+        return false;
+    if (s.flags & ASYNC_LOW_LATENCY)
+        return true;
+    s.flags |= ASYNC_LOW_LATENCY;
+    return ioctl(fd, TIOCSSERIAL, &s) == 0;
+}
+
+} // namespace platform
