@@ -1,0 +1,143 @@
+#include "link/BlockLink.h"
+
+#include "link/COMErrorForm.h"
+#include "link/CPDrv.h"
+#include "link/ErrorBox.h"
+#include "platform/Tick.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+TRequestFrame RequestFrame;
+TResponseBuffer ResponseBuffer;
+
+void ResetExchangeBuffers() {
+    RequestFrame = TRequestFrame{};
+    ResponseBuffer = TResponseBuffer{};
+}
+
+namespace {
+
+// Refusal texts in the order of the refusal codes 0x1F .. 0x6F.
+constexpr const char* RefusalTexts[RefusalCodes.size()] = {
+    "Control sum error.", "Incorrect command.", "Command is cancelled.",
+    "Packet error.",      "Unsynchronization.", "Access restriction.Data transmit error"};
+
+constexpr int32_t LastPortIndex = 5;
+
+// Clears the busy mark however the exchange ends.
+class BusyGuard {
+public:
+    explicit BusyGuard(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyGuard() { busy_ = false; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    bool& busy_;
+};
+
+} // namespace
+
+const char* RefusalText(uint8_t status) {
+    for (std::size_t i = 0; i < RefusalCodes.size(); ++i)
+        if (RefusalCodes[i] == status)
+            return RefusalTexts[i];
+    return nullptr;
+}
+
+bool TBlockLink::OpenPort(int32_t portIndex) {
+    bool opened = false;
+    if (port_) {
+        if (portIndex >= 0 && portIndex <= LastPortIndex)
+            port_->SetPort(static_cast<TPortNumber>(pnCOM1 + portIndex));
+        port_->SetBaudRateValue(LinkBaudRate);
+        // All reading is done by the exchange: the driver's own polling
+        // stays paused for good.
+        port_->PausePolling();
+        opened = port_->Connect();
+    }
+    if (!opened) {
+        char text[128];
+        std::snprintf(text, sizeof text, linktexts::PortOpenFailure, int(portIndex + 1));
+        ShowErrorBox(text, linktexts::PortOpenFailureCaption);
+    }
+    MenuKeysOnOff(opened);
+    return opened;
+}
+
+TBlockLink::TryResult TBlockLink::Judge(uint32_t got, int replyLength) {
+    // Only the bytes that arrived in this read are judged: whatever an
+    // earlier reply left further on in the buffer is never taken as fresh.
+    if (got <= uint32_t(EchoSize))
+        return TryResult::NoData;
+    // The echo must be our own request; anything else is a garbled line.
+    if (std::memcmp(ResponseBuffer.Bytes, RequestFrame.Bytes, EchoSize) != 0)
+        return TryResult::Corrupted;
+    if (ResponseBuffer[StatusOffset] != RequestFrame[0])
+        return TryResult::WrongStatus;
+    if (got < uint32_t(EchoSize + replyLength))
+        return TryResult::Corrupted; // acknowledged, but cut short
+    if (replyLength > StatusOnlyReply &&
+        ReplyChecksum(ResponseBuffer, replyLength) != ResponseBuffer[ChecksumOffset])
+        return TryResult::Corrupted;
+    return TryResult::Success;
+}
+
+bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
+    // A second call while one runs (a timer firing inside a message box's
+    // loop) must not touch the line in the middle of the first exchange.
+    if (busy_ || !port_)
+        return false;
+    BusyGuard guard(busy_);
+    replyLength = std::clamp(replyLength, StatusOnlyReply, ResponseBufferSize - EchoSize);
+    const uint32_t want = uint32_t(EchoSize + replyLength);
+
+    for (int attempt = 0; attempt < Tries; ++attempt) {
+        RequestFrame[RequestSize - 1] = FrameChecksum(RequestFrame);
+        // Stale bytes of an earlier exchange are dropped before sending, so
+        // that neither the request nor its echo can be purged.
+        port_->FlushBuffers(true, true);
+        if (port_->SendData(RequestFrame.Bytes, RequestSize) == 0) {
+            ShowErrorBox(linktexts::SendFailure, linktexts::SendFailureCaption);
+            return false;
+        }
+        platform::SleepMs(wait ? LongWaitMs : ShortWaitMs);
+        const uint32_t got = port_->ReadData(ResponseBuffer.Bytes, want);
+
+        switch (Judge(got, replyLength)) {
+        case TryResult::NoData:
+            NoDataFlag = true;
+            continue;
+        case TryResult::WrongStatus:
+            continue; // flags as they are; a refusal code picks the text later
+        case TryResult::Corrupted:
+            NoDataFlag = false;
+            SumOkFlag = false;
+            continue;
+        case TryResult::Success:
+            NoDataFlag = false;
+            SumOkFlag = true;
+            if (ComErrorShown) {
+                ChanResendFlag = true;
+                CloseComErrorForm();
+            }
+            return true;
+        }
+    }
+
+    ChooseErrorText();
+    ShowComErrorForm(); // keeps the pop-up and its text if already shown
+    return false;
+}
+
+void TBlockLink::ChooseErrorText() {
+    if (NoDataFlag)
+        ComErrorText = linktexts::NoData;
+    else if (!SumOkFlag)
+        ComErrorText = linktexts::ChecksumError;
+    else if (const char* refusal = RefusalText(ResponseBuffer[StatusOffset]))
+        ComErrorText = refusal;
+}
