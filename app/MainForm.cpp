@@ -6,6 +6,8 @@
 #include "app/StoreFile.h"
 #include "app/Texts.h"
 #include "catalogue/ParameterCatalogue.h"
+#include "link/BlockLink.h"
+#include "link/CPDrv.h"
 #include "screens/AdvertiseForm.h"
 #include "screens/BlockDataForm.h"
 #include "screens/ErrorForm.h"
@@ -61,12 +63,19 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
+    BuildCommPort();
     BuildMenu();
     BuildToolBar();
     BuildKeyLabels();
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
 
     FormCreate();
+}
+
+void TMainForm::BuildCommPort() {
+    CommPort = new TCommPortDriver(this);
+    CommPort->setObjectName("CommPort");
+    ApplyLinkPortDesign(*CommPort);
 }
 
 void TMainForm::BuildMenu() {
@@ -236,7 +245,10 @@ void TMainForm::showEvent(QShowEvent* event) {
     }
 }
 
-void TMainForm::FormShow() {}
+void TMainForm::FormShow() {
+    if (BlockDataForm)
+        BlockDataForm->SetCommPort();
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     CloseWin();
@@ -246,6 +258,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::CloseWin() {
     SaveStoreFile();
     hide();
+    CommPort->Disconnect();
 }
 
 void TMainForm::FileExit() {

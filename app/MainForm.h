@@ -8,6 +8,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class TCommPortDriver;
 
 // The main window: a fixed strip at the top left of the screen with the menu
 // and the tool bar from which every other window is opened.
@@ -36,6 +37,9 @@ public:
     QToolButton* ExitButton = nullptr;
     QLabel* Label1 = nullptr;
 
+    // The serial port through which every exchange with the block runs.
+    TCommPortDriver* CommPort = nullptr;
+
     std::filesystem::path StorePath;
 
     void ReadStoreFile();
@@ -56,6 +60,7 @@ protected:
 
 private:
     void FormCreate();
+    void BuildCommPort();
     void FormShow();
     void CloseWin();
     void BuildMenu();

@@ -21,3 +21,4 @@ constexpr int FontPointSize = 8;
 constexpr int NoticePointSize = 6;
 
 } // namespace mainlayout
+

@@ -26,6 +26,11 @@ constexpr const char* RefusalTexts[RefusalCodes.size()] = {
     "Packet error.",      "Unsynchronization.", "Access restriction.Data transmit error"};
 
 constexpr int32_t LastPortIndex = 5;
+constexpr const char* DesignPortName = "\\\\.\\COM1";
+constexpr uint32_t LinkOutBufSize = 128;
+constexpr uint16_t LinkPollingDelay = 5;
+constexpr uint32_t LinkInputTimeout = 5;
+constexpr uint16_t LinkOutputTimeout = 0;
 
 // Clears the busy mark however the exchange ends.
 class BusyGuard {
@@ -46,6 +51,18 @@ const char* RefusalText(uint8_t status) {
         if (RefusalCodes[i] == status)
             return RefusalTexts[i];
     return nullptr;
+}
+
+void ApplyLinkPortDesign(TCommPortDriver& port) {
+    port.SetPort(pnCustom);
+    port.SetPortName(DesignPortName);
+    port.SetBaudRate(brCustom);
+    port.SetBaudRateValue(TBlockLink::LinkBaudRate);
+    port.SetOutBufSize(LinkOutBufSize);
+    port.SetPacketMode(pmPass);
+    port.SetPollingDelay(LinkPollingDelay);
+    port.SetInputTimeout(LinkInputTimeout);
+    port.SetOutputTimeout(LinkOutputTimeout);
 }
 
 bool TBlockLink::OpenPort(int32_t portIndex) {

@@ -25,6 +25,11 @@ constexpr const char* ChecksumError = "Control sum error.";
 // The refusal text for a refusal status byte, or null for any other byte.
 const char* RefusalText(uint8_t status);
 
+// Puts the port component's settings for the block link: "\\.\COM1" until
+// the settings choose a port, 38400 baud, short queues, a 5 ms input
+// time-out and no output time-out.
+void ApplyLinkPortDesign(TCommPortDriver& port);
+
 // The one road to the block: opens the port, and runs one request/response
 // exchange with checks and retries. The live data window is one of these,
 // and every window that talks to the block calls it.

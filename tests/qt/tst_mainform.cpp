@@ -1,6 +1,10 @@
 // The main window: captions, short cuts, the sub-window openings and the
 // store file at start and exit.
 #include "TempWorkDir.h"
+#include "link/COMErrorForm.h"
+#include "link/CPDrv.h"
+#include "link/ErrorBox.h"
+#include "sim/BlockSimulator.h"
 #include "app/ChannelSlots.h"
 #include "app/MainForm.h"
 #include "app/ReceiveSettings.h"
@@ -48,6 +52,8 @@ class TestMainForm : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<sim::BlockSimulator> sim_;
+    QStringList boxes_; // error boxes shown, as "caption: text"
 
     TMainForm* create() {
         MainForm = new TMainForm(nullptr);
@@ -58,6 +64,15 @@ class TestMainForm : public QObject {
 private slots:
     void init() {
         dir_ = std::make_unique<TempWorkDir>();
+        sim::SimOptions options;
+        options.paced = false;
+        sim_ = std::make_unique<sim::BlockSimulator>();
+        QVERIFY(sim_->Start(dir_->path(), 1, options));
+        boxes_.clear();
+        SetErrorBoxHandler([this](const char* text, const char* caption) {
+            boxes_ << QString("%1: %2").arg(caption, text);
+        });
+        ResetLinkState();
         ResetReceiveSettings();
         ResetChannelSlots();
     }
@@ -67,6 +82,9 @@ private slots:
         BlockDataForm = nullptr;
         delete MainForm;
         MainForm = nullptr;
+        SetErrorBoxHandler({});
+        ResetLinkState();
+        sim_.reset();
         dir_.reset();
         QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
                 QApplication::activeModalWidget() == nullptr);
@@ -248,6 +266,62 @@ private slots:
         QCOMPARE(boxes, 1);
         QCOMPARE(text, QString("Fails to write down a file `store`"));
         QCOMPARE(caption, QString("Data record error"));
+    }
+
+    void firstShowingOpensThePort() {
+        TMainForm* w = create();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(w->CommPort->Connected());
+        QVERIFY(boxes_.isEmpty());
+        QVERIFY(w->BlockDataButton->isEnabled() && w->BlockDataMenu->isEnabled());
+        w->close();
+        QVERIFY(!w->CommPort->Connected()); // closed at exit
+    }
+
+    void portThatCannotOpenDisablesExactlyTheBlockCommands() {
+        std::filesystem::remove("dosdevices/com1");
+        TMainForm* w = create();
+        ReceiveSettings.PortIndex = 2; // COM3: no such link
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(boxes_, QStringList{"COM-port open error: Port COM3 does not exist or, is already used."});
+        QVERIFY(!w->CommPort->Connected());
+
+        QAction* disabled[] = {w->BlockInformMenu, w->BlockDataMenu, w->BlockErrorMenu};
+        for (QAction* a : disabled)
+            QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        QToolButton* off[] = {w->InformButton, w->BlockDataButton, w->ErrorButton};
+        for (QToolButton* b : off)
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(w->BlockSetInputMenu->isEnabled() && w->SetinputButton->isEnabled());
+        QVERIFY(w->AdvertMenu->isEnabled() && w->AdvertButton->isEnabled());
+        QVERIFY(w->ExitMenu->isEnabled() && w->ExitButton->isEnabled());
+
+        // F2 to F4 do nothing now; F5 still opens the receive setup.
+        for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4}) {
+            QTest::keyClick(w, key);
+            QTest::qWait(20);
+            QVERIFY(QApplication::activeModalWidget() == nullptr);
+        }
+        QString seen;
+        OnNextModal([&seen](QWidget* modal) { seen = modal->objectName(); });
+        QTest::keyClick(w, Qt::Key_F5);
+        QTRY_COMPARE(seen, QString("SetInputForm"));
+
+        // A later success enables them again.
+        ReceiveSettings.PortIndex = 0;
+        std::filesystem::create_directories("dosdevices");
+        std::filesystem::create_symlink(sim_->SlavePath(), "dosdevices/com1");
+        QVERIFY(BlockDataForm->SetCommPort());
+        for (QAction* a : disabled)
+            QVERIFY(a->isEnabled());
+        for (QToolButton* b : off)
+            QVERIFY(b->isEnabled());
+
+        // Exit still writes the store file.
+        w->FileExit();
+        QVERIFY(std::filesystem::exists(StoreFileName));
     }
 };
 

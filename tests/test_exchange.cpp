@@ -1,0 +1,283 @@
+// The exchange with the block over a real pseudo-terminal against the
+// simulator: frames, retries, the link-error pop-up and its texts, stale
+// bytes, send failures.
+#include "TempWorkDir.h"
+#include "link/BlockLink.h"
+#include "link/COMErrorForm.h"
+#include "link/CPDrv.h"
+#include "link/ErrorBox.h"
+#include "sim/BlockSimulator.h"
+
+#include <QLabel>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sim::FaultMode;
+
+// A link on its own port, talking to a simulated block in a fresh folder.
+struct Bench {
+    TempWorkDir dir;
+    sim::BlockSimulator block;
+    TCommPortDriver port;
+    TBlockLink link;
+    std::vector<std::string> boxes;
+
+    explicit Bench(bool paced = true) {
+        sim::SimOptions options;
+        options.paced = paced;
+        options.engine = false;
+        EXPECT_TRUE(block.Start(dir.path(), 1, options));
+        ResetLinkState();
+        ResetExchangeBuffers();
+        SetErrorBoxHandler([this](const char* text, const char* caption) {
+            boxes.push_back(std::string(caption) + ": " + text);
+        });
+        ApplyLinkPortDesign(port);
+        link.SetPortDriver(&port);
+        EXPECT_TRUE(link.OpenPort(0));
+    }
+    ~Bench() {
+        SetErrorBoxHandler({});
+        ResetLinkState();
+    }
+
+    bool Exchange(const TCommand& c) {
+        FillFrame(RequestFrame, c);
+        return link.ComSendReceive(c.Wait, c.ReplyLength);
+    }
+
+    std::vector<uint8_t> LastFrame() const {
+        const auto frames = block.Frames();
+        if (frames.empty())
+            return {};
+        return std::vector<uint8_t>(frames.back().bytes.begin(), frames.back().bytes.end());
+    }
+};
+
+std::string PopUpLabel() {
+    return ComErrorShown ? COMErrorForm->ErrorLabel->text().toStdString() : std::string();
+}
+
+} // namespace
+
+TEST(Exchange, EveryCommandRoundTripsAndDecodes) {
+    Bench b;
+    b.block.SetIdentification({0x0102, 0x0304, 0xFFFF, 7});
+    ASSERT_TRUE(b.Exchange(ReadIdentificationCommand()));
+    EXPECT_EQ(b.LastFrame(), (std::vector<uint8_t>{0x09, 0x80, 0, 0, 0, 0x89}));
+    const TIdentification id = DecodeIdentification(ResponseBuffer);
+    EXPECT_EQ(id.ProgramVersion, 0x0102);
+    EXPECT_EQ(id.CalibrateVersion, 0x0304);
+    EXPECT_EQ(id.RevisionCode, 0xFFFF);
+    EXPECT_EQ(id.ApplicationIdentifier, 7);
+
+    b.block.SetWorkingTimes({160, 16, 32, 48});
+    b.block.SetRackZero(0x0123);
+    ASSERT_TRUE(b.Exchange(ReadWorkingTimesCommand()));
+    const TWorkingTimes t = DecodeWorkingTimes(ResponseBuffer);
+    EXPECT_EQ(t.Whole, 160);
+    EXPECT_EQ(t.NearIdle, 16);
+    EXPECT_EQ(t.PartialLoads, 32);
+    EXPECT_EQ(t.MaximumLoads, 48);
+    EXPECT_EQ(RackZeroShown(t.RackZeroWord), 18);
+
+    b.block.ClearFaults();
+    for (int i : {0, 2, 127})
+        b.block.SetFault(i, true);
+    auto storedFaults = [&b] {
+        std::vector<int> set;
+        EXPECT_TRUE(b.Exchange(ReadFaultsCommand()));
+        for (int i = 0; i < FaultCount; ++i)
+            if (FaultIsSet(ResponseBuffer, i))
+                set.push_back(i);
+        return set;
+    };
+    EXPECT_EQ(storedFaults(), (std::vector<int>{0, 2, 127}));
+    ASSERT_TRUE(b.Exchange(ClearFaultCommand(2)));
+    EXPECT_EQ(b.LastFrame(), (std::vector<uint8_t>{0x09, 0x83, 1, 2, 0, 0x8F}));
+    EXPECT_EQ(storedFaults(), (std::vector<int>{0, 127}));
+    ASSERT_TRUE(b.Exchange(ClearAllFaultsCommand()));
+    EXPECT_EQ(storedFaults(), std::vector<int>{});
+
+    // 0x85 binds a slot (a status-only reply), then 0x84 reads it.
+    b.block.SetWord(0xF6DC, 1234);
+    b.block.SetWord(0xF6B0, 2600);
+    ASSERT_TRUE(b.Exchange(SetChannelCommand(0, 0xF6B0)));
+    ASSERT_TRUE(b.Exchange(SetChannelCommand(3, 0xF6DC)));
+    EXPECT_EQ(b.LastFrame(), (std::vector<uint8_t>{0x09, 0x85, 3, 0xDC, 0xF6, 0x49}));
+    ASSERT_TRUE(b.Exchange(ReadLiveDataCommand()));
+    EXPECT_EQ(b.LastFrame(), (std::vector<uint8_t>{0x09, 0x84, 0, 0, 0x0F, 0x9C}));
+    EXPECT_EQ(LiveDataWord(ResponseBuffer, 0), 2600);
+    EXPECT_EQ(LiveDataWord(ResponseBuffer, 3), 1234);
+
+    EXPECT_FALSE(ComErrorShown);
+    EXPECT_TRUE(b.boxes.empty());
+}
+
+TEST(Exchange, TenFailedTriesRaiseThePopUpWithTheRightText) {
+    struct Case {
+        const char* name;
+        sim::LineFault fault;
+        const char* text;
+    };
+    auto fault = [](FaultMode mode, uint8_t code = 0x1F) {
+        sim::LineFault f;
+        f.mode = mode;
+        f.frames = sim::FaultForGood;
+        f.refusalCode = code;
+        return f;
+    };
+    const Case cases[] = {
+        {"dead line", fault(FaultMode::DeadLine), "Data not coming from the electronic block."},
+        {"silent block behind an echoing line", fault(FaultMode::SilentBlock),
+         "Data not coming from the electronic block."},
+        {"wrong checksum", fault(FaultMode::BadChecksum), "Control sum error."},
+        {"truncated reply", fault(FaultMode::Truncated), "Control sum error."},
+        {"refusal 0x1F", fault(FaultMode::Refusal, 0x1F), "Control sum error."},
+        {"refusal 0x2F", fault(FaultMode::Refusal, 0x2F), "Incorrect command."},
+        {"refusal 0x3F", fault(FaultMode::Refusal, 0x3F), "Command is cancelled."},
+        {"refusal 0x4F", fault(FaultMode::Refusal, 0x4F), "Packet error."},
+        {"refusal 0x5F", fault(FaultMode::Refusal, 0x5F), "Unsynchronization."},
+        {"refusal 0x6F", fault(FaultMode::Refusal, 0x6F), "Access restriction.Data transmit error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        // A good reply first: the buffer then holds a valid reply of the
+        // same length, which must never pass for a fresh one.
+        b.block.SetWord(0xF6B0, 100);
+        ASSERT_TRUE(b.Exchange(ReadLiveDataCommand()));
+        b.block.SetWord(0xF6B0, 200);
+        b.block.ClearLog();
+
+        b.block.Inject(c.fault);
+        EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
+        EXPECT_EQ(b.block.FrameCount(), size_t(TBlockLink::Tries));
+        EXPECT_TRUE(ComErrorShown);
+        ASSERT_NE(COMErrorForm, nullptr);
+        EXPECT_TRUE(COMErrorForm->isVisible());
+        EXPECT_EQ(ComErrorText, c.text);
+        EXPECT_EQ(PopUpLabel(), c.text);
+        EXPECT_TRUE(b.boxes.empty());
+    }
+}
+
+TEST(Exchange, GarbageOnTheLineNeverPassesAsAReply) {
+    Bench b;
+    b.block.SetWord(0xF6B0, 100);
+    ASSERT_TRUE(b.Exchange(ReadLiveDataCommand()));
+    b.block.Inject(FaultMode::Garbage, sim::FaultForGood);
+    EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
+    EXPECT_TRUE(ComErrorShown);
+}
+
+TEST(Exchange, PopUpKeepsItsTextUntilTheLinkIsBack) {
+    Bench b;
+    b.block.Inject(FaultMode::DeadLine, sim::FaultForGood);
+    EXPECT_FALSE(b.Exchange(ReadFaultsCommand()));
+    TCOMErrorForm* shown = COMErrorForm;
+    ASSERT_TRUE(ComErrorShown);
+    EXPECT_EQ(PopUpLabel(), "Data not coming from the electronic block.");
+
+    // Another kind of failure: same pop-up, same label, new text kept.
+    b.block.ClearInjected();
+    b.block.Inject(FaultMode::BadChecksum, sim::FaultForGood);
+    EXPECT_FALSE(b.Exchange(ReadFaultsCommand()));
+    EXPECT_EQ(COMErrorForm, shown);
+    EXPECT_EQ(PopUpLabel(), "Data not coming from the electronic block.");
+    EXPECT_EQ(ComErrorText, "Control sum error.");
+    EXPECT_FALSE(b.link.ChanResendFlag);
+
+    // The first good exchange removes it and asks for the channels again.
+    b.block.ClearInjected();
+    EXPECT_TRUE(b.Exchange(ReadFaultsCommand()));
+    EXPECT_FALSE(ComErrorShown);
+    EXPECT_EQ(COMErrorForm, nullptr);
+    EXPECT_TRUE(b.link.ChanResendFlag);
+
+    // A success with no pop-up leaves the flag alone.
+    b.link.ChanResendFlag = false;
+    EXPECT_TRUE(b.Exchange(ReadFaultsCommand()));
+    EXPECT_FALSE(b.link.ChanResendFlag);
+}
+
+TEST(Exchange, RecoveryWithinTheTenTriesNeedsNoPopUp) {
+    Bench b;
+    b.block.Inject(FaultMode::SilentBlock, 3);
+    b.block.SetWord(0xF6B0, 4321);
+    EXPECT_TRUE(b.Exchange(ReadLiveDataCommand()));
+    EXPECT_EQ(b.block.FrameCount(), 4u);
+    EXPECT_EQ(LiveDataWord(ResponseBuffer, 0), 4321);
+    EXPECT_FALSE(ComErrorShown);
+}
+
+TEST(Exchange, SendFailureShowsTheBoxOnceAndTriesNoMore) {
+    Bench b;
+    b.link.NoDataFlag = true;
+    b.link.SumOkFlag = true;
+    b.block.HangUp();
+    bool nested = true;
+    SetErrorBoxHandler([&](const char* text, const char* caption) {
+        b.boxes.push_back(std::string(caption) + ": " + text);
+        // A window timer firing inside the box's loop must not start a
+        // second exchange in the middle of this one.
+        nested = b.Exchange(ReadLiveDataCommand());
+    });
+    EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(b.boxes, std::vector<std::string>{
+                           "Communication error: Fails to transfer the data to the electronic block."});
+    EXPECT_FALSE(ComErrorShown);
+    EXPECT_TRUE(b.link.NoDataFlag);
+    EXPECT_TRUE(b.link.SumOkFlag);
+}
+
+TEST(Exchange, StrayBytesWaitingBeforeAnExchangeAreNotItsReply) {
+    Bench b;
+    b.block.SetWord(0xF6B0, 77);
+    // A complete, valid-looking echo and reply with other values.
+    std::vector<uint8_t> stray = {0x09, 0x84, 0x00, 0x00, 0x0F, 0x9C, 0x09, 0x00};
+    uint8_t sum = 0x09;
+    for (int i = 0; i < 2 * MeasurementSlots; ++i) {
+        stray.push_back(0x55);
+        sum = uint8_t(sum + 0x55);
+    }
+    stray[7] = sum;
+    b.block.SendStray(stray);
+    for (int i = 0; i < 200 && b.port.CountRX() < stray.size(); ++i)
+        QThread::msleep(1);
+    ASSERT_EQ(b.port.CountRX(), stray.size());
+
+    ASSERT_TRUE(b.Exchange(ReadLiveDataCommand()));
+    EXPECT_EQ(LiveDataWord(ResponseBuffer, 0), 77);
+    EXPECT_EQ(b.block.FrameCount(), 1u);
+}
+
+TEST(Exchange, StatusOnlyReplyChecksOnlyTheStatus) {
+    Bench b;
+    // The checksum position holds a leftover that would not match.
+    ResponseBuffer[ChecksumOffset] = 0xEE;
+    EXPECT_TRUE(b.Exchange(SetChannelCommand(1, 0xF6DC)));
+    EXPECT_EQ(b.block.FrameCount(), 1u);
+    EXPECT_EQ(b.block.Frames().back().reply, std::vector<uint8_t>{StartByte});
+}
+
+TEST(Exchange, PortThatCannotOpenIsReportedWithItsNumber) {
+    Bench b;
+    TCommPortDriver other;
+    ApplyLinkPortDesign(other);
+    TBlockLink link;
+    link.SetPortDriver(&other);
+    EXPECT_FALSE(link.OpenPort(2));
+    EXPECT_EQ(other.PortName(), "\\\\.\\COM3");
+    // COM1 is held by the bench's own link: a second opener fails too.
+    EXPECT_FALSE(link.OpenPort(0));
+    EXPECT_EQ(b.boxes, (std::vector<std::string>{
+                           "COM-port open error: Port COM3 does not exist or, is already used.",
+                           "COM-port open error: Port COM1 does not exist or, is already used."}));
+}
