@@ -102,11 +102,12 @@ void TTimerThread::Execute() {
         s.TickPosted = true;
         s.TickEpoch = epoch;
         s.TickFinished = false;
-        lock.unlock();
         // This object lives on the timer's thread and outlives the loop (its
         // owner joins the thread before freeing it), so posting is safe.
+        // Posting under the lock orders the event's creation before DoTimer,
+        // which takes the lock first; the timer's thread never posts while
+        // holding it, so this cannot deadlock.
         QMetaObject::invokeMethod(this, "DoTimer", Qt::QueuedConnection);
-        lock.lock();
         s.Wake.wait(lock, [&] { return s.Terminated || s.TickFinished; });
     }
 }

@@ -14,6 +14,16 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+// QThread ends by waking the joiner through its own QWaitCondition while it
+// holds a QMutex; Qt's QMutex waits on a futex the sanitizer cannot see, so
+// freeing a joined QThread is reported as a race inside Qt. Nothing else is
+// hidden: the timer's own state is guarded by standard mutexes.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:QWaitCondition::~QWaitCondition\n";
+}
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
