@@ -21,4 +21,3 @@ constexpr int FontPointSize = 8;
 constexpr int NoticePointSize = 6;
 
 } // namespace mainlayout
-

@@ -19,6 +19,8 @@ namespace {
 
 using sim::FaultMode;
 
+constexpr uint32_t TestInputTimeoutMs = 50;
+
 // A link on its own port, talking to a simulated block in a fresh folder.
 struct Bench {
     TempWorkDir dir;
@@ -38,6 +40,10 @@ struct Bench {
             boxes.push_back(std::string(caption) + ": " + text);
         });
         ApplyLinkPortDesign(port);
+        // A loaded test machine can stall the simulator's thread for longer
+        // than the line's 5 ms; a generous time-out keeps the tests about
+        // the logic, not the scheduler (the benchmarks measure the timing).
+        port.SetInputTimeout(TestInputTimeoutMs);
         link.SetPortDriver(&port);
         EXPECT_TRUE(link.OpenPort(0));
     }
@@ -109,7 +115,7 @@ TEST(Exchange, EveryCommandRoundTripsAndDecodes) {
     b.block.SetWord(0xF6B0, 2600);
     ASSERT_TRUE(b.Exchange(SetChannelCommand(0, 0xF6B0)));
     ASSERT_TRUE(b.Exchange(SetChannelCommand(3, 0xF6DC)));
-    EXPECT_EQ(b.LastFrame(), (std::vector<uint8_t>{0x09, 0x85, 3, 0xDC, 0xF6, 0x49}));
+    EXPECT_EQ(b.LastFrame(), (std::vector<uint8_t>{0x09, 0x85, 3, 0xDC, 0xF6, 0x63}));
     ASSERT_TRUE(b.Exchange(ReadLiveDataCommand()));
     EXPECT_EQ(b.LastFrame(), (std::vector<uint8_t>{0x09, 0x84, 0, 0, 0x0F, 0x9C}));
     EXPECT_EQ(LiveDataWord(ResponseBuffer, 0), 2600);
@@ -230,8 +236,9 @@ TEST(Exchange, SendFailureShowsTheBoxOnceAndTriesNoMore) {
     });
     EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
     EXPECT_FALSE(nested);
-    EXPECT_EQ(b.boxes, std::vector<std::string>{
-                           "Communication error: Fails to transfer the data to the electronic block."});
+    EXPECT_EQ(b.boxes,
+              std::vector<std::string>{
+                  "Communication error: Fails to transfer the data to the electronic block."});
     EXPECT_FALSE(ComErrorShown);
     EXPECT_TRUE(b.link.NoDataFlag);
     EXPECT_TRUE(b.link.SumOkFlag);

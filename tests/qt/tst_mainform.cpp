@@ -1,19 +1,19 @@
 // The main window: captions, short cuts, the sub-window openings and the
 // store file at start and exit.
 #include "TempWorkDir.h"
-#include "link/COMErrorForm.h"
-#include "link/CPDrv.h"
-#include "link/ErrorBox.h"
-#include "sim/BlockSimulator.h"
 #include "app/ChannelSlots.h"
 #include "app/MainForm.h"
 #include "app/ReceiveSettings.h"
 #include "app/StoreFile.h"
+#include "link/COMErrorForm.h"
+#include "link/CPDrv.h"
+#include "link/ErrorBox.h"
 #include "screens/AdvertiseForm.h"
 #include "screens/BlockDataForm.h"
 #include "screens/ErrorForm.h"
 #include "screens/InformForm.h"
 #include "screens/SetInputForm.h"
+#include "sim/BlockSimulator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -285,7 +285,8 @@ private slots:
         ReceiveSettings.PortIndex = 2; // COM3: no such link
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QCOMPARE(boxes_, QStringList{"COM-port open error: Port COM3 does not exist or, is already used."});
+        QCOMPARE(boxes_,
+                 QStringList{"COM-port open error: Port COM3 does not exist or, is already used."});
         QVERIFY(!w->CommPort->Connected());
 
         QAction* disabled[] = {w->BlockInformMenu, w->BlockDataMenu, w->BlockErrorMenu};
