@@ -1,18 +1,272 @@
 #include "screens/BlockDataForm.h"
 
+#include "app/ChannelSlots.h"
 #include "app/MainForm.h"
-#include "app/ReceiveSettings.h"
+#include "catalogue/Cp1251.h"
+#include "catalogue/ParameterCatalogue.h"
+#include "link/COMErrorForm.h"
+#include "link/ThdTimer.h"
+#include "screens/ValueFormat.h"
 
 #include <QAction>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 
 TBlockDataForm* BlockDataForm = nullptr;
 
+namespace {
+
+namespace texts {
+constexpr const char* Caption = "Receive";
+constexpr const char* OperationTime = "Operation time";
+constexpr const char* Seconds = "sec";
+constexpr const char* Close = "Close";
+} // namespace texts
+
+// Geometry, in pixels.
+constexpr int ClientWidth = 468;
+constexpr int ClientHeight = 445;
+constexpr int RowTop = 12;
+constexpr int RowStep = 24;
+constexpr int RowHeight = 21;
+constexpr int NameLeft = 10;
+constexpr int NameWidth = 200;
+constexpr int ShortLeft = 212;
+constexpr int ShortWidth = 92;
+constexpr int ValueLeft = 308;
+constexpr int ValueWidth = 65;
+constexpr int UnitLeft = 378;
+constexpr int UnitWidth = 80;
+constexpr int OperationTop = 384;
+constexpr int CloseTop = 416;
+constexpr int CloseWidth = 80;
+constexpr int CloseHeight = 24;
+constexpr int StatusPanelWidth = 50;
+constexpr int DesignInterval = 50;
+constexpr int FrameMargin = 4;
+
+// Object names of the short name labels, row by row.
+const char* const ShortNameObjects[MaxChannels] = {
+    "Label35", "Label34", "Label45", "Label46", "Label47", "Label48", "Label49", "Label50",
+    "Label51", "Label52", "Label53", "Label54", "Label55", "Label56", "Label57"};
+
+QFont Bold(const QFont& base, bool italic = false) {
+    QFont f = base;
+    f.setBold(true);
+    f.setItalic(italic);
+    return f;
+}
+
+QLineEdit* ValueBox(QWidget* parent, const QString& name) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setFont(Bold(parent->font()));
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setStyleSheet("QLineEdit { color: blue; background: rgb(192, 220, 192); }");
+    return box;
+}
+
+QString Show(const char* cp1251) {
+    return QString::fromStdString(Cp1251ToUtf8(cp1251));
+}
+
+} // namespace
+
 TBlockDataForm::TBlockDataForm(QWidget* owner) : QDialog(owner) {
     setObjectName("BlockDataForm");
-    setWindowTitle("Receive");
+    setWindowTitle(texts::Caption);
+    setFixedSize(ClientWidth, ClientHeight);
+    BuildControls();
+
+    DataTimer = new TThreadedTimer(this);
+    DataTimer->setObjectName("DataTimer");
+    DataTimer->SetEnabled(false);
+    DataTimer->SetInterval(DesignInterval);
+    DataTimer->SetThreadPriority(tpTimeCritical);
+    DataTimer->SetOnTimer([this](TThreadedTimer*) { DataTimerTick(); });
+
     if (MainForm)
         SetPortDriver(MainForm->CommPort);
+}
+
+TBlockDataForm::~TBlockDataForm() {
+    // The timer goes first, so that no tick can reach a half-destroyed window.
+    delete DataTimer;
+    DataTimer = nullptr;
+}
+
+void TBlockDataForm::BuildControls() {
+    auto* rows = new QFrame(this);
+    rows->setObjectName("Bevel1");
+    rows->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    rows->setGeometry(FrameMargin, FrameMargin, ClientWidth - 2 * FrameMargin,
+                      RowTop + MaxChannels * RowStep - FrameMargin);
+
+    for (int r = 0; r < MaxChannels; ++r) {
+        const int top = RowTop + r * RowStep;
+        auto* name = new QLabel(this);
+        name->setObjectName(QString("Label%1").arg(r + 1));
+        name->setFont(Bold(font()));
+        name->setGeometry(NameLeft, top, NameWidth, RowHeight);
+
+        auto* shortName = new QLabel(this);
+        shortName->setObjectName(ShortNameObjects[r]);
+        shortName->setFont(Bold(font()));
+        shortName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        shortName->setGeometry(ShortLeft, top, ShortWidth, RowHeight);
+
+        QLineEdit* value = ValueBox(this, QString("MaskEdit%1").arg(r + 1));
+        value->setGeometry(ValueLeft, top, ValueWidth, RowHeight);
+
+        auto* unit = new QLabel(this);
+        unit->setObjectName(QString("Label%1").arg(r + 16));
+        unit->setFont(Bold(font(), true));
+        unit->setStyleSheet("color: red;");
+        unit->setGeometry(UnitLeft, top, UnitWidth, RowHeight);
+
+        for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(shortName),
+                           static_cast<QWidget*>(value), static_cast<QWidget*>(unit)})
+            w->hide();
+    }
+
+    auto* operation = new QFrame(this);
+    operation->setObjectName("Bevel2");
+    operation->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    operation->setGeometry(FrameMargin, OperationTop - FrameMargin, ClientWidth - 2 * FrameMargin,
+                           RowHeight + 2 * FrameMargin);
+
+    Label36 = new QLabel(this);
+    Label36->setObjectName("Label36");
+    Label36->setFont(Bold(font()));
+    Label36->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label36->setGeometry(NameLeft, OperationTop, ShortLeft + ShortWidth - NameLeft, RowHeight);
+
+    MaskEdit16 = ValueBox(this, "MaskEdit16");
+    MaskEdit16->setGeometry(ValueLeft, OperationTop, ValueWidth, RowHeight);
+
+    Label37 = new QLabel(this);
+    Label37->setObjectName("Label37");
+    Label37->setFont(Bold(font(), true));
+    Label37->setGeometry(UnitLeft, OperationTop, UnitWidth, RowHeight);
+
+    CloseBtn = new QToolButton(this);
+    CloseBtn->setObjectName("CloseBtn");
+    CloseBtn->setAutoRaise(true);
+    CloseBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    CloseBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    CloseBtn->setGeometry((ClientWidth - CloseWidth) / 2, CloseTop, CloseWidth, CloseHeight);
+    connect(CloseBtn, &QToolButton::clicked, this, &TBlockDataForm::CloseBtnClick);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    auto* panel = new QLabel(StatusBar);
+    panel->setFixedWidth(StatusPanelWidth);
+    StatusBar->addWidget(panel);
+    StatusBar->setGeometry(0, ClientHeight - StatusBar->sizeHint().height(), ClientWidth,
+                           StatusBar->sizeHint().height());
+
+    // The window sees keys before its controls: Esc closes from any of them.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool TBlockDataForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        reject();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TBlockDataForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TBlockDataForm::FormShow() {
+    setWindowTitle(texts::Caption);
+    Label36->setText(texts::OperationTime);
+    Label37->setText(texts::Seconds);
+    CloseBtn->setText(texts::Close);
+
+    for (int r = 0; r < MaxChannels; ++r) {
+        NameLabels[r] = findChild<QLabel*>(QString("Label%1").arg(r + 1));
+        ShortNameLabels[r] = findChild<QLabel*>(ShortNameObjects[r]);
+        UnitLabels[r] = findChild<QLabel*>(QString("Label%1").arg(r + 16));
+        ValueEdits[r] = findChild<QLineEdit*>(QString("MaskEdit%1").arg(r + 1));
+    }
+
+    // Every querying window removes the pop-up when it closes; make sure.
+    CloseComErrorForm();
+
+    const int count = ReceiveSettings.ChannelCount;
+    for (int r = 0; r < MaxChannels; ++r) {
+        const bool active = r < count;
+        NameLabels[r]->setVisible(active);
+        ShortNameLabels[r]->setVisible(active);
+        UnitLabels[r]->setVisible(active);
+        ValueEdits[r]->setVisible(active);
+        if (active) {
+            NameLabels[r]->setText(Show(ChannelSlots[r].Name));
+            ShortNameLabels[r]->setText(Show(ChannelSlots[r].ShortName));
+            UnitLabels[r]->setText(Show(ChannelSlots[r].Unit));
+        }
+    }
+
+    SetChan();
+
+    DataTimer->SetInterval(static_cast<uint16_t>(InputPeriods[ReceiveSettings.PeriodIndex]));
+    DataTimer->SetEnabled(true);
+}
+
+void TBlockDataForm::SetChan() {
+    FillFrame(RequestFrame, SetChannelCommand(0, OperationTimeAddress));
+    ComSendReceive(ShortWait, StatusOnlyReply);
+    for (int k = 1; k <= ReceiveSettings.ChannelCount && k <= MaxChannels; ++k) {
+        FillFrame(RequestFrame, SetChannelCommand(uint8_t(k), ChannelSlots[k - 1].Address));
+        ComSendReceive(ShortWait, StatusOnlyReply);
+    }
+    ChanResendFlag = false;
+}
+
+void TBlockDataForm::DataTimerTick() {
+    if (ChanResendFlag)
+        SetChan();
+    const TCommand poll = ReadLiveDataCommand();
+    FillFrame(RequestFrame, poll);
+    if (!ComSendReceive(poll.Wait, poll.ReplyLength))
+        return;
+
+    MaskEdit16->setText(FormatValue(OperationTimeSeconds(LiveDataWord(ResponseBuffer, 0))));
+    for (int r = 0; r < ReceiveSettings.ChannelCount && r < MaxChannels; ++r) {
+        const TChannelSlot& slot = ChannelSlots[r];
+        const float v =
+            ChannelValue(LiveDataWord(ResponseBuffer, r + 1), slot.IsSigned != 0, slot.Divisor);
+        ValueEdits[r]->setText(FormatValue(v));
+    }
+}
+
+void TBlockDataForm::CloseBtnClick() {
+    reject();
+}
+
+void TBlockDataForm::done(int result) {
+    CloseForm();
+    QDialog::done(result);
+}
+
+void TBlockDataForm::CloseForm() {
+    DataTimer->SetEnabled(false);
+    CloseComErrorForm();
 }
 
 bool TBlockDataForm::SetCommPort() {

@@ -1,19 +1,61 @@
 #pragma once
 
+#include "app/ReceiveSettings.h"
 #include "link/BlockLink.h"
 
 #include <QDialog>
 
-// The live data window. One instance lives from start to end of the program;
-// it is also the link to the block that every other window uses.
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QToolButton;
+class TThreadedTimer;
+
+// The live data window. One instance lives from start to end of the program.
+// While shown it polls the block at the chosen period and shows the value of
+// every active channel and the block's operation time. It is also the link
+// to the block that every other window uses.
 class TBlockDataForm : public QDialog, public TBlockLink {
     Q_OBJECT
 public:
     explicit TBlockDataForm(QWidget* owner = nullptr);
+    ~TBlockDataForm() override;
+
+    QLabel* NameLabels[MaxChannels] = {};
+    QLabel* ShortNameLabels[MaxChannels] = {};
+    QLabel* UnitLabels[MaxChannels] = {};
+    QLineEdit* ValueEdits[MaxChannels] = {};
+
+    QLabel* Label36 = nullptr;       // "Operation time"
+    QLineEdit* MaskEdit16 = nullptr; // operation time value
+    QLabel* Label37 = nullptr;       // "sec"
+    QToolButton* CloseBtn = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    TThreadedTimer* DataTimer = nullptr;
 
     // Opens the port chosen in the settings.
     bool SetCommPort();
+    // Sends the channel set-up: slot 0 to the operation time counter, slots
+    // 1..ChannelCount to the active channels.
+    void SetChan();
+    // One poll and one display update.
+    void DataTimerTick();
+    void CloseBtnClick();
+    void CloseForm();
+
     void MenuKeysOnOff(uint8_t on) override;
+
+public slots:
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void FormShow();
 };
 
 extern TBlockDataForm* BlockDataForm;

@@ -1,0 +1,256 @@
+// The live data window against the simulated block over a pseudo-terminal.
+#include "TempWorkDir.h"
+#include "app/ChannelSlots.h"
+#include "app/MainForm.h"
+#include "app/ReceiveSettings.h"
+#include "catalogue/ParameterCatalogue.h"
+#include "link/COMErrorForm.h"
+#include "link/CPDrv.h"
+#include "link/ErrorBox.h"
+#include "link/ThdTimer.h"
+#include "screens/BlockDataForm.h"
+#include "screens/ValueFormat.h"
+#include "sim/BlockSimulator.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t TestInputTimeoutMs = 50; // generous on a loaded machine
+constexpr int FastPeriodIndex = 3;          // 50 ms
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes FrameBytes(const sim::Frame& f) {
+    return Bytes(f.bytes.begin(), f.bytes.end());
+}
+
+Bytes SetChannelFrame(int slot, int32_t address) {
+    Bytes b = {0x09, 0x85, uint8_t(slot), uint8_t(address & 0xFF), uint8_t(address >> 8 & 0xFF)};
+    b.push_back(uint8_t(b[0] + b[1] + b[2] + b[3] + b[4]));
+    return b;
+}
+
+const Bytes PollFrame = {0x09, 0x84, 0x00, 0x00, 0x0F, 0x9C};
+
+// A raw word for a catalogue row that exercises its sign and divisor.
+uint16_t RawFor(int row) {
+    return uint16_t(0x7F00 + row * 0x0123);
+}
+
+} // namespace
+
+class TestBlockDataForm : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempWorkDir> dir_;
+    std::unique_ptr<sim::BlockSimulator> sim_;
+    QStringList boxes_;
+
+    std::vector<sim::Frame> frames() const { return sim_->Frames(); }
+
+    // Index of the first poll frame at or after `from`, or -1.
+    int firstPoll(size_t from = 0) const {
+        const auto f = frames();
+        for (size_t i = from; i < f.size(); ++i)
+            if (FrameBytes(f[i]) == PollFrame)
+                return int(i);
+        return -1;
+    }
+
+    QLineEdit* box(int row) const {
+        return BlockDataForm->findChild<QLineEdit*>(QString("MaskEdit%1").arg(row));
+    }
+
+    void useRows(int first, int count) {
+        ReceiveSettings.ChannelCount = count;
+        for (int k = 0; k < count; ++k)
+            ReceiveSettings.ChannelParam[k] = first + k;
+        MainForm->MakeMassiv();
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<TempWorkDir>();
+        sim::SimOptions options;
+        options.engine = false;
+        sim_ = std::make_unique<sim::BlockSimulator>();
+        QVERIFY(sim_->Start(dir_->path(), 1, options));
+        boxes_.clear();
+        SetErrorBoxHandler([this](const char* text, const char* caption) {
+            boxes_ << QString("%1: %2").arg(caption, text);
+        });
+        ResetLinkState();
+        ResetReceiveSettings();
+        ResetChannelSlots();
+        MainForm = new TMainForm(nullptr);
+        BlockDataForm = new TBlockDataForm(nullptr);
+        ReceiveSettings.PeriodIndex = FastPeriodIndex;
+        MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
+        QVERIFY(BlockDataForm->SetCommPort());
+        sim_->ClearLog();
+    }
+
+    void cleanup() {
+        delete BlockDataForm;
+        BlockDataForm = nullptr;
+        delete MainForm;
+        MainForm = nullptr;
+        SetErrorBoxHandler({});
+        ResetLinkState();
+        sim_.reset();
+        dir_.reset();
+        QVERIFY(boxes_.isEmpty());
+    }
+
+    void showSendsTheChannelSetUpThenPolls_data() {
+        QTest::addColumn<int>("channels");
+        QTest::newRow("15 channels") << 15;
+        QTest::newRow("1 channel") << 1;
+    }
+    void showSendsTheChannelSetUpThenPolls() {
+        QFETCH(int, channels);
+        useRows(0, channels);
+        BlockDataForm->open();
+        QCOMPARE(BlockDataForm->windowTitle(), QString("Receive"));
+        QCOMPARE(BlockDataForm->DataTimer->Interval(), uint16_t(50));
+        QVERIFY(BlockDataForm->DataTimer->Enabled());
+        QTRY_VERIFY(firstPoll() >= 0);
+
+        const auto f = frames();
+        QCOMPARE(firstPoll(), channels + 1);
+        QCOMPARE(FrameBytes(f[0]), SetChannelFrame(0, 0xF6B0));
+        for (int k = 1; k <= channels; ++k)
+            QCOMPARE(FrameBytes(f[size_t(k)]),
+                     SetChannelFrame(k, ParameterCatalogue[k - 1].Address));
+
+        for (int r = 1; r <= 15; ++r) {
+            const bool shown = r <= channels;
+            QCOMPARE(BlockDataForm->NameLabels[r - 1]->isVisibleTo(BlockDataForm), shown);
+            QCOMPARE(BlockDataForm->ShortNameLabels[r - 1]->isVisibleTo(BlockDataForm), shown);
+            QCOMPARE(BlockDataForm->UnitLabels[r - 1]->isVisibleTo(BlockDataForm), shown);
+            QCOMPARE(box(r)->isVisibleTo(BlockDataForm), shown);
+        }
+        QCOMPARE(BlockDataForm->findChild<QLabel*>("Label1")->text(),
+                 QString("Routine engine speed"));
+        QCOMPARE(BlockDataForm->findChild<QLabel*>("Label35")->text(), QString("rpm_x"));
+        QCOMPARE(BlockDataForm->findChild<QLabel*>("Label16")->text(), QString("1/min"));
+        QCOMPARE(BlockDataForm->Label36->text(), QString("Operation time"));
+        QCOMPARE(BlockDataForm->Label37->text(), QString("sec"));
+        QCOMPARE(BlockDataForm->CloseBtn->text(), QString("Close"));
+        if (channels == 15) {
+            QCOMPARE(BlockDataForm->findChild<QLabel*>("Label20")->text(),
+                     QString::fromUtf8("\u00B0C"));
+            QCOMPARE(BlockDataForm->findChild<QLabel*>("Label57")->text(), QString("isc_i"));
+        }
+        BlockDataForm->reject();
+    }
+
+    void boxesShowTheBlockValuesOfEveryCatalogueRow() {
+        sim_->SetWord(OperationTimeAddress, 12345);
+        for (int first = 0; first < ParameterCount; first += 15) {
+            const int count = std::min(15, ParameterCount - first);
+            useRows(first, count);
+            for (int k = 0; k < count; ++k)
+                sim_->SetWord(uint16_t(ParameterCatalogue[first + k].Address), RawFor(first + k));
+            BlockDataForm->open();
+            for (int k = 0; k < count; ++k) {
+                const TParameterDef& row = ParameterCatalogue[first + k];
+                const QString expected =
+                    FormatValue(ChannelValue(RawFor(first + k), row.IsSigned, row.Divisor));
+                QTRY_COMPARE(box(k + 1)->text(), expected);
+            }
+            QCOMPARE(BlockDataForm->MaskEdit16->text(), FormatValue(61.72f));
+            BlockDataForm->reject();
+        }
+        // A spot check of the sign rule through the whole path.
+        useRows(4, 1); // engine coolant temperature, signed, divisor 1
+        sim_->SetWord(0xF6BE, 0xFFF6);
+        BlockDataForm->open();
+        QTRY_COMPARE(box(1)->text(), FormatValue(-10.0f));
+        BlockDataForm->reject();
+    }
+
+    void silentBlockKeepsTheBoxesAndRecoveryResendsTheSetUp() {
+        useRows(0, 2);
+        sim_->SetWord(0xF6DC, 850);
+        BlockDataForm->open();
+        QTRY_COMPARE(box(1)->text(), FormatValue(850.0f));
+
+        sim_->Inject(sim::FaultMode::SilentBlock, sim::FaultForGood);
+        sim_->SetWord(0xF6DC, 900);
+        QTRY_VERIFY(ComErrorShown);
+        TCOMErrorForm* popUp = COMErrorForm;
+        QCOMPARE(popUp->ErrorLabel->text(), QString("Data not coming from the electronic block."));
+        const size_t failing = sim_->FrameCount();
+        QTRY_VERIFY(sim_->FrameCount() >= failing + 2 * 10); // two more failed ticks
+        QCOMPARE(COMErrorForm, popUp);                       // still the one pop-up
+        QCOMPARE(box(1)->text(), FormatValue(850.0f));       // nothing stale shown as new
+
+        const size_t before = sim_->FrameCount();
+        sim_->ClearInjected();
+        QTRY_VERIFY(!ComErrorShown);
+        QTRY_COMPARE(box(1)->text(), FormatValue(900.0f));
+        // The tick after the recovery binds the channels again before polling.
+        QTRY_VERIFY(firstPoll(before) >= 0 && firstPoll(size_t(firstPoll(before)) + 1) >= 0);
+        const int recovered = firstPoll(before);
+        const auto f = frames();
+        const int next = firstPoll(size_t(recovered) + 1);
+        QCOMPARE(next, recovered + 4);
+        QCOMPARE(FrameBytes(f[size_t(recovered + 1)]), SetChannelFrame(0, 0xF6B0));
+        QCOMPARE(FrameBytes(f[size_t(recovered + 3)]),
+                 SetChannelFrame(2, ParameterCatalogue[1].Address));
+        QVERIFY(!BlockDataForm->ChanResendFlag);
+        BlockDataForm->reject();
+    }
+
+    void closingStopsPollingForGood_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Esc on a value box") << 0;
+        QTest::newRow("Esc on the close button") << 1;
+        QTest::newRow("close button") << 2;
+        QTest::newRow("window close box") << 3;
+    }
+    void closingStopsPollingForGood() {
+        QFETCH(int, how);
+        useRows(0, 3);
+        BlockDataForm->open();
+        QVERIFY(QTest::qWaitForWindowExposed(BlockDataForm));
+        QTRY_VERIFY(firstPoll() >= 0);
+        sim_->Inject(sim::FaultMode::DeadLine, sim::FaultForGood);
+        QTRY_VERIFY(ComErrorShown);
+
+        switch (how) {
+        case 0:
+            box(2)->setFocus();
+            QTest::keyClick(box(2), Qt::Key_Escape);
+            break;
+        case 1:
+            QTest::keyClick(BlockDataForm->CloseBtn, Qt::Key_Escape);
+            break;
+        case 2:
+            BlockDataForm->CloseBtn->click();
+            break;
+        default:
+            BlockDataForm->close();
+            break;
+        }
+        QVERIFY(!BlockDataForm->isVisible());
+        QVERIFY(!BlockDataForm->DataTimer->Enabled());
+        QVERIFY(!ComErrorShown);
+        QVERIFY(COMErrorForm == nullptr);
+
+        const size_t after = sim_->FrameCount();
+        QTest::qWait(300); // six periods
+        QCOMPARE(sim_->FrameCount(), after);
+    }
+};
+
+QTEST_MAIN(TestBlockDataForm)
+#include "tst_blockdataform.moc"
