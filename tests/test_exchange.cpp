@@ -1,7 +1,7 @@
 // The exchange with the block over a real pseudo-terminal against the
 // simulator: frames, retries, the link-error pop-up and its texts, stale
 // bytes, send failures.
-#include "TempWorkDir.h"
+#include "SimulatedBlock.h"
 #include "link/BlockLink.h"
 #include "link/COMErrorForm.h"
 #include "link/CPDrv.h"
@@ -23,22 +23,14 @@ constexpr uint32_t TestInputTimeoutMs = 50;
 
 // A link on its own port, talking to a simulated block in a fresh folder.
 struct Bench {
-    TempWorkDir dir;
-    sim::BlockSimulator block;
+    SimulatedBlock line;
+    sim::BlockSimulator& block = line.block;
+    std::vector<std::string>& boxes = line.boxes;
     TCommPortDriver port;
     TBlockLink link;
-    std::vector<std::string> boxes;
 
-    explicit Bench(bool paced = true) {
-        sim::SimOptions options;
-        options.paced = paced;
-        options.engine = false;
-        EXPECT_TRUE(block.Start(dir.path(), 1, options));
-        ResetLinkState();
-        ResetExchangeBuffers();
-        SetErrorBoxHandler([this](const char* text, const char* caption) {
-            boxes.push_back(std::string(caption) + ": " + text);
-        });
+    explicit Bench() : line(Frozen()) {
+        EXPECT_TRUE(line.started());
         ApplyLinkPortDesign(port);
         // A loaded test machine can stall the simulator's thread for longer
         // than the line's 5 ms; a generous time-out keeps the tests about
@@ -47,9 +39,11 @@ struct Bench {
         link.SetPortDriver(&port);
         EXPECT_TRUE(link.OpenPort(0));
     }
-    ~Bench() {
-        SetErrorBoxHandler({});
-        ResetLinkState();
+
+    static sim::SimOptions Frozen() {
+        sim::SimOptions options;
+        options.engine = false;
+        return options;
     }
 
     bool Exchange(const TCommand& c) {

@@ -1,5 +1,5 @@
 // The live data window against the simulated block over a pseudo-terminal.
-#include "TempWorkDir.h"
+#include "SimulatedBlock.h"
 #include "app/ChannelSlots.h"
 #include "app/MainForm.h"
 #include "app/ReceiveSettings.h"
@@ -49,9 +49,8 @@ uint16_t RawFor(int row) {
 class TestBlockDataForm : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempWorkDir> dir_;
-    std::unique_ptr<sim::BlockSimulator> sim_;
-    QStringList boxes_;
+    std::unique_ptr<SimulatedBlock> line_;
+    sim::BlockSimulator* sim_ = nullptr;
 
     std::vector<sim::Frame> frames() const { return sim_->Frames(); }
 
@@ -77,16 +76,11 @@ class TestBlockDataForm : public QObject {
 
 private slots:
     void init() {
-        dir_ = std::make_unique<TempWorkDir>();
         sim::SimOptions options;
         options.engine = false;
-        sim_ = std::make_unique<sim::BlockSimulator>();
-        QVERIFY(sim_->Start(dir_->path(), 1, options));
-        boxes_.clear();
-        SetErrorBoxHandler([this](const char* text, const char* caption) {
-            boxes_ << QString("%1: %2").arg(caption, text);
-        });
-        ResetLinkState();
+        line_ = std::make_unique<SimulatedBlock>(options);
+        QVERIFY(line_->started());
+        sim_ = &line_->block;
         ResetReceiveSettings();
         ResetChannelSlots();
         MainForm = new TMainForm(nullptr);
@@ -102,11 +96,9 @@ private slots:
         BlockDataForm = nullptr;
         delete MainForm;
         MainForm = nullptr;
-        SetErrorBoxHandler({});
-        ResetLinkState();
-        sim_.reset();
-        dir_.reset();
-        QVERIFY(boxes_.isEmpty());
+        QVERIFY(line_->boxes.empty());
+        line_.reset();
+        sim_ = nullptr;
     }
 
     void showSendsTheChannelSetUpThenPolls_data() {

@@ -1,6 +1,6 @@
 // The main window: captions, short cuts, the sub-window openings and the
 // store file at start and exit.
-#include "TempWorkDir.h"
+#include "SimulatedBlock.h"
 #include "app/ChannelSlots.h"
 #include "app/MainForm.h"
 #include "app/ReceiveSettings.h"
@@ -51,9 +51,8 @@ void OnNextModal(std::function<void(QWidget*)> step) {
 class TestMainForm : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempWorkDir> dir_;
-    std::unique_ptr<sim::BlockSimulator> sim_;
-    QStringList boxes_; // error boxes shown, as "caption: text"
+    std::unique_ptr<SimulatedBlock> line_;
+    sim::BlockSimulator* sim_ = nullptr;
 
     TMainForm* create() {
         MainForm = new TMainForm(nullptr);
@@ -63,16 +62,11 @@ class TestMainForm : public QObject {
 
 private slots:
     void init() {
-        dir_ = std::make_unique<TempWorkDir>();
         sim::SimOptions options;
         options.paced = false;
-        sim_ = std::make_unique<sim::BlockSimulator>();
-        QVERIFY(sim_->Start(dir_->path(), 1, options));
-        boxes_.clear();
-        SetErrorBoxHandler([this](const char* text, const char* caption) {
-            boxes_ << QString("%1: %2").arg(caption, text);
-        });
-        ResetLinkState();
+        line_ = std::make_unique<SimulatedBlock>(options);
+        QVERIFY(line_->started());
+        sim_ = &line_->block;
         ResetReceiveSettings();
         ResetChannelSlots();
     }
@@ -82,10 +76,8 @@ private slots:
         BlockDataForm = nullptr;
         delete MainForm;
         MainForm = nullptr;
-        SetErrorBoxHandler({});
-        ResetLinkState();
-        sim_.reset();
-        dir_.reset();
+        line_.reset();
+        sim_ = nullptr;
         QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
                 QApplication::activeModalWidget() == nullptr);
     }
@@ -273,7 +265,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(w->CommPort->Connected());
-        QVERIFY(boxes_.isEmpty());
+        QVERIFY(line_->boxes.empty());
         QVERIFY(w->BlockDataButton->isEnabled() && w->BlockDataMenu->isEnabled());
         w->close();
         QVERIFY(!w->CommPort->Connected()); // closed at exit
@@ -285,8 +277,9 @@ private slots:
         ReceiveSettings.PortIndex = 2; // COM3: no such link
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QCOMPARE(boxes_,
-                 QStringList{"COM-port open error: Port COM3 does not exist or, is already used."});
+        QCOMPARE(line_->boxes,
+                 std::vector<std::string>{
+                     "COM-port open error: Port COM3 does not exist or, is already used."});
         QVERIFY(!w->CommPort->Connected());
 
         QAction* disabled[] = {w->BlockInformMenu, w->BlockDataMenu, w->BlockErrorMenu};
