@@ -2,37 +2,32 @@
 
 #include "app/MainForm.h"
 #include "app/Texts.h"
+#include "link/ErrorBox.h"
 #include "screens/BlockDataForm.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <exception>
 
 namespace {
 
+constexpr const char* UnknownError = "Unknown error";
+
 void ShowException(const char* what) {
-    QMessageBox::critical(nullptr, texts::UnexpectedErrorCaption, QString::fromLocal8Bit(what));
+    ShowErrorBox(what, texts::UnexpectedErrorCaption);
 }
 
-// Catches what escapes an event handler: the message is shown and the loop
-// ends with a failure code instead of running on in an unknown state.
-class TApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            ShowException(e.what());
-        } catch (...) {
-            ShowException("Unknown error");
-        }
-        exit(UnexpectedErrorExitCode);
-        return false;
-    }
-};
-
 } // namespace
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowException(e.what());
+    } catch (...) {
+        ShowException(UnknownError);
+    }
+    exit(UnexpectedErrorExitCode);
+    return false;
+}
 
 int RunApplication(int argc, char** argv) {
     TApplication app(argc, argv);
@@ -50,7 +45,7 @@ int RunApplication(int argc, char** argv) {
     } catch (const std::exception& e) {
         ShowException(e.what());
     } catch (...) {
-        ShowException("Unknown error");
+        ShowException(UnknownError);
     }
     return UnexpectedErrorExitCode;
 }
