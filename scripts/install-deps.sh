@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libgtest-dev googletest
-  xvfb xauth x11-utils
+  fonts-dejavu-core xvfb xauth x11-utils
 )
 
 missing=()
