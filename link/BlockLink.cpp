@@ -123,8 +123,11 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
         }
         platform::SleepMs(wait ? LongWaitMs : ShortWaitMs);
         const uint32_t got = port_->ReadData(ResponseBuffer.Bytes, want);
+        const TryResult result = Judge(got, replyLength);
+        if (result != TryResult::Success && got > uint32_t(EchoSize))
+            DropLateBytes();
 
-        switch (Judge(got, replyLength)) {
+        switch (result) {
         case TryResult::NoData:
             NoDataFlag = true;
             continue;
@@ -148,6 +151,17 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
     ChooseErrorText();
     ShowComErrorForm(); // keeps the pop-up and its text if already shown
     return false;
+}
+
+void TBlockLink::DropLateBytes() {
+    // A failed try that got more than the echo may have stopped in the
+    // middle of a reply (the far end paused longer than the input time-out).
+    // The rest of it would arrive after the next purge and stand in front of
+    // the next echo, throwing every later try out of step; one read until
+    // the line is quiet takes it away. The response buffer is left as the
+    // try filled it, for the error text.
+    uint8_t late[ResponseBufferSize];
+    port_->ReadData(late, sizeof late);
 }
 
 void TBlockLink::ChooseErrorText() {
