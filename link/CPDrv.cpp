@@ -469,9 +469,11 @@ uint32_t TCommPortDriver::ReadData(void* buffer, uint32_t size) {
         if (elapsed > inputTimeout_)
             break;
         // Once bytes flow they come no faster than the line rate: sleep
-        // until the rest could be there (never past the time-out) instead
-        // of waking for every byte.
-        const uint64_t rest = std::min(LineTimeUs(baudRateValue_, size - got),
+        // until all but the last missing byte could be there (never past
+        // the time-out) instead of waking for every byte; the last one is
+        // waited for, so the read ends as soon as it arrives.
+        const uint32_t missing = size - got;
+        const uint64_t rest = std::min(LineTimeUs(baudRateValue_, missing - 1),
                                        uint64_t(inputTimeout_ - elapsed) * kUsPerMs);
         if (got > 0 && rest > 0) {
             std::this_thread::sleep_for(std::chrono::microseconds(rest));
