@@ -19,14 +19,17 @@
 #include "link/ErrorBox.h"
 #include "link/ThdTimer.h"
 #include "screens/BlockDataForm.h"
+#include "screens/ValueFormat.h"
 
 #include "tests/support/TempWorkDir.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,9 @@ constexpr int LineBytes = EchoSize + 34; // echo and live data reply
 constexpr double TargetLineShare = 0.95;
 constexpr double TargetCpuShare = 0.03;
 constexpr int CpuTargetPeriodIndex = 0; // the processor target holds at 5 ms
+constexpr int DisplayUpdates = 500;
+constexpr double Median = 0.5;
+constexpr double Percentile99 = 0.99;
 
 struct Period {
     int Index;
@@ -48,9 +54,8 @@ const Period Periods[] = {{0, "5 ms"}, {3, "50 ms"}};
 struct TickLog {
     bool Counting = false;
     int Ticks = 0;
-    double HandlerSeconds = 0;
-    double GapSeconds = 0; // end of one handler -> start of the next
-    int Gaps = 0;
+    std::vector<double> HandlerMs;
+    std::vector<double> GapMs; // end of one handler -> start of the next
     double LastEnd = 0;
 };
 
@@ -60,8 +65,10 @@ struct Result {
     double CpuShare = 0;
     int Ticks = 0;
     int Frames = 0;
-    double HandlerMs = 0;
+    double HandlerMs = 0; // medians and 99th percentiles
+    double HandlerP99Ms = 0;
     double GapMs = 0;
+    double GapP99Ms = 0;
     bool ErrorShown = false;
 };
 
@@ -96,8 +103,10 @@ Result Measure(const Period& period, int seconds, const bench::BlockSimProcess& 
     r.Rate = r.Ticks / wall;
     r.Limit = bench::MsPerSecond / (InputPeriods[period.Index] + bench::LineTimeMs(LineBytes));
     r.CpuShare = cpu / wall;
-    r.HandlerMs = log.Ticks ? log.HandlerSeconds / log.Ticks * bench::MsPerSecond : 0;
-    r.GapMs = log.Gaps ? log.GapSeconds / log.Gaps * bench::MsPerSecond : 0;
+    r.HandlerMs = bench::Percentile(log.HandlerMs, Median);
+    r.HandlerP99Ms = bench::Percentile(log.HandlerMs, Percentile99);
+    r.GapMs = bench::Percentile(log.GapMs, Median);
+    r.GapP99Ms = bench::Percentile(log.GapMs, Percentile99);
     return r;
 }
 
@@ -108,6 +117,25 @@ double MeasureIdle(int seconds) {
     const double wall0 = bench::WallSeconds();
     RunEventLoop(seconds * int(bench::MsPerSecond));
     return (bench::ProcessCpuSeconds() - cpu0) / (bench::WallSeconds() - wall0);
+}
+
+// Processor time of one display update alone, in ms: the window shown with
+// its timer stopped, every box given a new text and the repaint run, as a
+// tick does after its exchange.
+double MeasureDisplayMs(int updates) {
+    BlockDataForm->open();
+    BlockDataForm->DataTimer->SetEnabled(false);
+    RunEventLoop(SettleMs);
+    const double cpu0 = bench::ProcessCpuSeconds();
+    for (int i = 0; i < updates; ++i) {
+        BlockDataForm->MaskEdit16->setText(FormatValue(float(i)));
+        for (int r = 0; r < Channels; ++r)
+            BlockDataForm->ValueEdits[r]->setText(FormatValue(float(i + r)));
+        QCoreApplication::processEvents();
+    }
+    const double ms = (bench::ProcessCpuSeconds() - cpu0) * bench::MsPerSecond / updates;
+    BlockDataForm->reject();
+    return ms;
 }
 
 } // namespace
@@ -148,46 +176,54 @@ int main(int argc, char** argv) {
         const double end = bench::WallSeconds();
         if (!log.Counting)
             return;
-        if (log.LastEnd > 0) {
-            log.GapSeconds += start - log.LastEnd;
-            ++log.Gaps;
-        }
+        if (log.LastEnd > 0)
+            log.GapMs.push_back((start - log.LastEnd) * bench::MsPerSecond);
         log.LastEnd = end;
-        log.HandlerSeconds += end - start;
+        log.HandlerMs.push_back((end - start) * bench::MsPerSecond);
         ++log.Ticks;
     });
 
     RunEventLoop(SettleMs);
     const double idleShare = MeasureIdle(seconds);
+    const double displayMs = MeasureDisplayMs(DisplayUpdates);
     Result results[std::size(Periods)];
     for (size_t i = 0; i < std::size(Periods); ++i)
         results[i] = Measure(Periods[i], seconds, block, log);
 
     std::printf("Live data window, %d channels, %d s per period, blocksim in its own process, "
-                "paced; poll = %d bytes, %.2f ms on the line\n",
+                "paced; one poll = %d bytes, %.2f ms on the line\n",
                 Channels, seconds, LineBytes, bench::LineTimeMs(LineBytes));
-    std::printf("  %-6s %8s %8s %7s %-8s %-6s %7s %-8s %-6s %8s %8s %7s\n", "period", "polls/s",
-                "limit", "share", "target", "", "cpu", "target", "", "handler", "gap", "frames");
+    std::printf("  %-6s %7s %6s %6s %-14s %6s %-13s %-15s %-15s %5s %6s\n", "period", "polls/s",
+                "limit", "share", "target", "cpu", "target", "handler med/99", "gap med/99",
+                "polls", "frames");
     for (size_t i = 0; i < std::size(Periods); ++i) {
         const Result& r = results[i];
         const double share = r.Rate / r.Limit;
-        const bool cpuTarget = Periods[i].Index == CpuTargetPeriodIndex;
-        char cpuVerdict[16] = "";
-        if (cpuTarget)
-            std::snprintf(cpuVerdict, sizeof cpuVerdict, "< %.0f%%", TargetCpuShare * 100);
-        std::printf("  %-6s %8.1f %8.1f %7.3f >= %.2f  %-6s %6.1f%% %-8s %-6s %6.2fms %6.2fms "
-                    "%7d%s\n",
-                    Periods[i].Name, r.Rate, r.Limit, share, TargetLineShare,
-                    bench::Verdict(share >= TargetLineShare), r.CpuShare * 100, cpuVerdict,
-                    cpuTarget ? bench::Verdict(r.CpuShare < TargetCpuShare) : "", r.HandlerMs,
-                    r.GapMs, r.Frames, r.ErrorShown ? "  (link error shown)" : "");
+        char lineTarget[32];
+        std::snprintf(lineTarget, sizeof lineTarget, ">= %.2f %s", TargetLineShare,
+                      bench::Verdict(share >= TargetLineShare));
+        char cpuTarget[32] = "";
+        if (Periods[i].Index == CpuTargetPeriodIndex)
+            std::snprintf(cpuTarget, sizeof cpuTarget, "< %.0f%% %s", TargetCpuShare * 100,
+                          bench::Verdict(r.CpuShare < TargetCpuShare));
+        std::printf("  %-6s %7.1f %6.1f %6.3f %-14s %5.1f%% %-13s %6.2f/%6.2fms %6.2f/%6.2fms "
+                    "%5d %6d%s\n",
+                    Periods[i].Name, r.Rate, r.Limit, share, lineTarget, r.CpuShare * 100,
+                    cpuTarget, r.HandlerMs, r.HandlerP99Ms, r.GapMs, r.GapP99Ms, r.Ticks, r.Frames,
+                    r.ErrorShown ? "  (link error shown)" : "");
     }
-    std::printf("  %-6s %8s %8s %7s %-8s %-6s %6.1f%%\n", "idle", "", "", "", "", "",
-                idleShare * 100);
-    std::printf("  idle = port open, window closed; polls = ticks of the window's timer; frames = "
-                "0x84 frames the block logged "
-                "(more than polls: retries); handler = exchange + display per tick; gap = "
-                "period + timer wake-up + hand-over\n");
+    std::printf("  %-6s %7s %6s %6s %-14s %5.1f%%\n", "idle", "", "", "", "", idleShare * 100);
+    for (size_t i = 0; i < std::size(Periods); ++i)
+        std::printf("  processor time per poll at %s: %.2f ms\n", Periods[i].Name,
+                    results[i].Rate > 0 ? results[i].CpuShare / results[i].Rate * bench::MsPerSecond
+                                        : 0);
+    std::printf(
+        "  processor time of one display update alone (16 boxes and the repaint): %.2f ms\n",
+        displayMs);
+    std::printf("  idle: port open, window closed. polls: ticks of the window's timer; frames: "
+                "0x84 frames the block logged (more than polls = retries). handler: exchange and "
+                "display of one tick; gap: end of a tick to the start of the next (period, timer "
+                "wake-up, hand-over).\n");
     if (boxes)
         std::printf("  error boxes: %d\n", boxes);
 
