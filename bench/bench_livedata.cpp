@@ -213,6 +213,15 @@ int main(int argc, char** argv) {
                     r.ErrorShown ? "  (link error shown)" : "");
     }
     std::printf("  %-6s %7s %6s %6s %-14s %5.1f%%\n", "idle", "", "", "", "", idleShare * 100);
+    // The same share for a cycle of median tick and median gap: what the
+    // code costs per poll, without the machine's rare long stalls.
+    for (size_t i = 0; i < std::size(Periods); ++i) {
+        const Result& r = results[i];
+        const double cycleMs = r.HandlerMs + r.GapMs;
+        std::printf("  share at the median cycle at %s: %.3f (%.2f ms per poll against %.2f ms)\n",
+                    Periods[i].Name, cycleMs > 0 ? bench::MsPerSecond / r.Limit / cycleMs : 0,
+                    cycleMs, bench::MsPerSecond / r.Limit);
+    }
     for (size_t i = 0; i < std::size(Periods); ++i)
         std::printf("  processor time per poll at %s: %.2f ms\n", Periods[i].Name,
                     results[i].Rate > 0 ? results[i].CpuShare / results[i].Rate * bench::MsPerSecond
