@@ -138,6 +138,10 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
             SumOkFlag = false;
             continue;
         case TryResult::Success:
+            // A reply that came only after an earlier try had given up
+            // leaves that try's reply, to its repeated request, on its way.
+            if (attempt > 0)
+                DropLateBytes();
             NoDataFlag = false;
             SumOkFlag = true;
             if (ComErrorShown) {
@@ -154,12 +158,12 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
 }
 
 void TBlockLink::DropLateBytes() {
-    // A failed try that got more than the echo may have stopped in the
-    // middle of a reply (the far end paused longer than the input time-out).
-    // The rest of it would arrive after the next purge and stand in front of
-    // the next echo, throwing every later try out of step; one read until
-    // the line is quiet takes it away. The response buffer is left as the
-    // try filled it, for the error text.
+    // Bytes still on their way when a try ends (the rest of a reply cut
+    // short by a pause of the far end longer than the input time-out, or the
+    // reply to a repeated request) would arrive after the next purge and
+    // stand in front of the next echo, throwing every later try out of
+    // step. One read until the line is quiet takes them away. The response
+    // buffer keeps what the try read, for the caller or the error text.
     uint8_t late[ResponseBufferSize];
     port_->ReadData(late, sizeof late);
 }
