@@ -123,8 +123,11 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
         }
         platform::SleepMs(wait ? LongWaitMs : ShortWaitMs);
         const uint32_t got = port_->ReadData(ResponseBuffer.Bytes, want);
+        const TryResult result = Judge(got, replyLength);
+        if (result != TryResult::Success && got > uint32_t(EchoSize))
+            DropLateBytes();
 
-        switch (Judge(got, replyLength)) {
+        switch (result) {
         case TryResult::NoData:
             NoDataFlag = true;
             continue;
@@ -135,6 +138,10 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
             SumOkFlag = false;
             continue;
         case TryResult::Success:
+            // A reply that came only after an earlier try had given up
+            // leaves that try's reply, to its repeated request, on its way.
+            if (attempt > 0)
+                DropLateBytes();
             NoDataFlag = false;
             SumOkFlag = true;
             if (ComErrorShown) {
@@ -148,6 +155,17 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
     ChooseErrorText();
     ShowComErrorForm(); // keeps the pop-up and its text if already shown
     return false;
+}
+
+void TBlockLink::DropLateBytes() {
+    // Bytes still on their way when a try ends (the rest of a reply cut
+    // short by a pause of the far end longer than the input time-out, or the
+    // reply to a repeated request) would arrive after the next purge and
+    // stand in front of the next echo, throwing every later try out of
+    // step. One read until the line is quiet takes them away. The response
+    // buffer keeps what the try read, for the caller or the error text.
+    uint8_t late[ResponseBufferSize];
+    port_->ReadData(late, sizeof late);
 }
 
 void TBlockLink::ChooseErrorText() {

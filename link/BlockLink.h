@@ -63,6 +63,7 @@ public:
 private:
     enum class TryResult { Success, NoData, WrongStatus, Corrupted };
     TryResult Judge(uint32_t got, int replyLength);
+    void DropLateBytes();
     void ChooseErrorText();
 
     TCommPortDriver* port_ = nullptr;

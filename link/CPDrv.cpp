@@ -4,9 +4,11 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -14,6 +16,8 @@ constexpr uint32_t kBaudRates[] = {0,     110,   300,   600,   1200,  2400,   48
                                    14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
 constexpr uint32_t kBitsPerByte = 10; // start, 8 data, stop
 constexpr uint64_t kMsPerSecond = 1000;
+constexpr uint64_t kUsPerSecond = 1000000;
+constexpr uint64_t kUsPerMs = 1000;
 
 constexpr char kComNameFormat[] = "\\\\.\\COM%d";
 constexpr size_t kComNameMax = 32;
@@ -50,6 +54,11 @@ std::string ComName(TPortNumber port) {
 // Time left until more than timeout ms have passed since start, plus slack.
 uint32_t WaitLeft(uint32_t timeout, uint32_t elapsed) {
     return uint32_t(std::min<uint64_t>(uint64_t(timeout) - elapsed + kTickSlackMs, UINT32_MAX));
+}
+
+// Line time of count bytes at rate, in microseconds (0 for an unknown rate).
+uint64_t LineTimeUs(uint32_t rate, uint32_t count) {
+    return rate == 0 ? 0 : uint64_t(count) * kBitsPerByte * kUsPerSecond / rate;
 }
 
 } // namespace
@@ -290,7 +299,16 @@ void TCommPortDriver::ToggleRTS(bool on) {
 // --- polling ----------------------------------------------------------------
 
 void TCommPortDriver::StartPolling() {
-    pollTimer_->start(int(pollingDelay_));
+    // A paused driver leaves its timer off: a user that pauses for good
+    // (the block link) pays no wake-up every polling delay.
+    if (IsPolling())
+        pollTimer_->start(int(pollingDelay_));
+}
+
+void TCommPortDriver::ContinuePolling() {
+    --pollingPause_;
+    if (IsPolling() && Connected() && !pollTimer_->isActive())
+        StartPolling();
 }
 
 void TCommPortDriver::StopPolling() {
@@ -450,6 +468,17 @@ uint32_t TCommPortDriver::ReadData(void* buffer, uint32_t size) {
         const uint32_t elapsed = platform::TickCount() - last;
         if (elapsed > inputTimeout_)
             break;
+        // Once bytes flow they come no faster than the line rate: sleep
+        // until all but the last missing byte could be there (never past
+        // the time-out) instead of waking for every byte; the last one is
+        // waited for, so the read ends as soon as it arrives.
+        const uint32_t missing = size - got;
+        const uint64_t rest = std::min(LineTimeUs(baudRateValue_, missing - 1),
+                                       uint64_t(inputTimeout_ - elapsed) * kUsPerMs);
+        if (got > 0 && rest > 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(rest));
+            continue;
+        }
         const auto w = device_.WaitReadable(WaitLeft(inputTimeout_, elapsed));
         if (w == platform::WaitResult::HungUp || w == platform::WaitResult::Failed)
             break;

@@ -190,7 +190,8 @@ public:
     // Polling.
     bool IsPolling() const { return pollingPause_ < 1; }
     void PausePolling() { ++pollingPause_; }
-    void ContinuePolling() { --pollingPause_; }
+    // Ends one pause; the polling timer runs again once no pause is left.
+    void ContinuePolling();
     // One poll of the input queue (run by the polling timer).
     void TimerWndProc();
 
