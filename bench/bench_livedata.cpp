@@ -40,7 +40,7 @@ constexpr int LineBytes = EchoSize + 34; // echo and live data reply
 constexpr double TargetLineShare = 0.95;
 constexpr double TargetCpuShare = 0.03;
 constexpr int CpuTargetPeriodIndex = 0; // the processor target holds at 5 ms
-constexpr int DisplayUpdates = 500;
+constexpr int DisplayUpdates = 3000;
 constexpr double Median = 0.5;
 constexpr double Percentile99 = 0.99;
 

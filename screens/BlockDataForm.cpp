@@ -49,6 +49,7 @@ constexpr int CloseHeight = 24;
 constexpr int StatusPanelWidth = 50;
 constexpr int DesignInterval = 50;
 constexpr int FrameMargin = 4;
+constexpr QColor ValueBackground(192, 220, 192);
 
 // Object names of the short name labels, row by row.
 const char* const ShortNameObjects[MaxChannels] = {
@@ -62,14 +63,36 @@ QFont Bold(const QFont& base, bool italic = false) {
     return f;
 }
 
-QLineEdit* ValueBox(QWidget* parent, const QString& name) {
-    auto* box = new QLineEdit(parent);
+// A read-only value box: bold blue on light green. The edit itself has no
+// frame and paints opaquely; a sunken panel behind it draws the frame once.
+// Only the text is repainted on every poll, which keeps a fast poll cheap.
+QLineEdit* ValueBox(QWidget* parent, const QString& name, const QRect& geometry) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name + "Frame");
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(1);
+    panel->setGeometry(geometry);
+
+    auto* box = new QLineEdit(panel);
     box->setObjectName(name);
     box->setReadOnly(true);
+    box->setFrame(false);
     box->setFont(Bold(parent->font()));
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    box->setStyleSheet("QLineEdit { color: blue; background: rgb(192, 220, 192); }");
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, Qt::blue);
+    palette.setColor(QPalette::Base, ValueBackground);
+    box->setPalette(palette);
+    box->setAutoFillBackground(true);
+    box->setAttribute(Qt::WA_OpaquePaintEvent);
+    box->setGeometry(panel->contentsRect());
     return box;
+}
+
+// Shows or hides a value box together with its panel.
+void ShowValueBox(QLineEdit* box, bool shown) {
+    box->parentWidget()->setVisible(shown);
+    box->setVisible(shown);
 }
 
 QString Show(const char* cp1251) {
@@ -121,8 +144,8 @@ void TBlockDataForm::BuildControls() {
         shortName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         shortName->setGeometry(ShortLeft, top, ShortWidth, RowHeight);
 
-        QLineEdit* value = ValueBox(this, QString("MaskEdit%1").arg(r + 1));
-        value->setGeometry(ValueLeft, top, ValueWidth, RowHeight);
+        QLineEdit* value = ValueBox(this, QString("MaskEdit%1").arg(r + 1),
+                                    QRect(ValueLeft, top, ValueWidth, RowHeight));
 
         auto* unit = new QLabel(this);
         unit->setObjectName(QString("Label%1").arg(r + 16));
@@ -130,9 +153,10 @@ void TBlockDataForm::BuildControls() {
         unit->setStyleSheet("color: red;");
         unit->setGeometry(UnitLeft, top, UnitWidth, RowHeight);
 
-        for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(shortName),
-                           static_cast<QWidget*>(value), static_cast<QWidget*>(unit)})
-            w->hide();
+        name->hide();
+        shortName->hide();
+        unit->hide();
+        ShowValueBox(value, false);
     }
 
     auto* operation = new QFrame(this);
@@ -147,8 +171,8 @@ void TBlockDataForm::BuildControls() {
     Label36->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label36->setGeometry(NameLeft, OperationTop, ShortLeft + ShortWidth - NameLeft, RowHeight);
 
-    MaskEdit16 = ValueBox(this, "MaskEdit16");
-    MaskEdit16->setGeometry(ValueLeft, OperationTop, ValueWidth, RowHeight);
+    MaskEdit16 =
+        ValueBox(this, "MaskEdit16", QRect(ValueLeft, OperationTop, ValueWidth, RowHeight));
 
     Label37 = new QLabel(this);
     Label37->setObjectName("Label37");
@@ -214,7 +238,7 @@ void TBlockDataForm::FormShow() {
         NameLabels[r]->setVisible(active);
         ShortNameLabels[r]->setVisible(active);
         UnitLabels[r]->setVisible(active);
-        ValueEdits[r]->setVisible(active);
+        ShowValueBox(ValueEdits[r], active);
         if (active) {
             NameLabels[r]->setText(Show(ChannelSlots[r].Name));
             ShortNameLabels[r]->setText(Show(ChannelSlots[r].ShortName));
