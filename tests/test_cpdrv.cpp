@@ -576,9 +576,9 @@ TEST_F(ReadTest, HangUpEndsTheReadAtOnce) {
 }
 
 TEST_F(ReadTest, FlushDropsQueuedInput) {
+    port.PausePolling(); // the polling timer must not take the bytes first
     ASSERT_TRUE(pty.write(Bytes(10)));
     ASSERT_TRUE(PumpUntil([this] { return port.CountRX() == 10; }, 2000));
-    port.PausePolling();
     EXPECT_TRUE(port.FlushBuffers(true, false));
     EXPECT_EQ(port.CountRX(), 0u);
     port.SetInputTimeout(5);
