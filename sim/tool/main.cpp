@@ -24,7 +24,7 @@ void Usage(FILE* to) {
                  "  --no-pacing       send bytes at once instead of at the line rate\n"
                  "  --baud N          line rate for pacing (default 38400)\n"
                  "  --frozen          no engine model: the memory does not move\n"
-                 "  --fault SPEC      inject a fault; SPEC = MODE[:FRAMES[:ARG]]\n"
+                 "  --fault F         inject a fault; F = MODE[:FRAMES[:ARG]]\n"
                  "                    MODE: silent dead bad-checksum refusal truncated garbage\n"
                  "                          stray slow hangup\n"
                  "                    FRAMES: a count or 'all' (default 1)\n"
@@ -44,14 +44,14 @@ bool ParseInt(const std::string& text, long& value) {
     return end && *end == '\0';
 }
 
-bool ParseFault(const std::string& spec, sim::LineFault& fault) {
-    const size_t c1 = spec.find(':');
-    if (!sim::FaultModeFromName(spec.substr(0, c1), fault.mode))
+bool ParseFault(const std::string& text, sim::LineFault& fault) {
+    const size_t c1 = text.find(':');
+    if (!sim::FaultModeFromName(text.substr(0, c1), fault.mode))
         return false;
     if (c1 == std::string::npos)
         return true;
-    const size_t c2 = spec.find(':', c1 + 1);
-    const std::string frames = spec.substr(c1 + 1, c2 == std::string::npos ? c2 : c2 - c1 - 1);
+    const size_t c2 = text.find(':', c1 + 1);
+    const std::string frames = text.substr(c1 + 1, c2 == std::string::npos ? c2 : c2 - c1 - 1);
     long value = 0;
     if (frames == "all")
         fault.frames = sim::FaultForGood;
@@ -61,7 +61,7 @@ bool ParseFault(const std::string& spec, sim::LineFault& fault) {
         return false;
     if (c2 == std::string::npos)
         return true;
-    if (!ParseInt(spec.substr(c2 + 1), value) || value < 0)
+    if (!ParseInt(text.substr(c2 + 1), value) || value < 0)
         return false;
     switch (fault.mode) {
     case sim::FaultMode::Refusal:
