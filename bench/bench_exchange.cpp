@@ -5,7 +5,7 @@
 // (6 echo + 34 reply) at 38400 baud, 10.4 ms; the figure is the ratio to it.
 //
 //   bench_exchange [exchanges]     (default 300)
-#include "bench/BlockSimProcess.h"
+#include "bench/BenchLine.h"
 #include "link/BlockLink.h"
 #include "link/COMErrorForm.h"
 #include "link/CPDrv.h"
@@ -31,19 +31,16 @@ constexpr double TargetMedianRatio = 1.10;
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOffscreenDisplay();
     QApplication app(argc, argv);
-    const int exchanges = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultExchanges;
+    const int exchanges = bench::CountArgument(argc, argv, DefaultExchanges);
 
-    TempWorkDir dir;
-    bench::BlockSimProcess block;
-    if (!block.Start(dir.path()))
+    bench::BenchLine line;
+    if (!line.Start())
         return 2;
-
-    int boxes = 0;
-    SetErrorBoxHandler([&boxes](const char*, const char*) { ++boxes; });
-    ResetLinkState();
+    bench::BlockSimProcess& block = line.block;
+    const TempWorkDir& dir = line.dir;
+    const int& boxes = line.boxes;
     TCommPortDriver port;
     ApplyLinkPortDesign(port);
     TBlockLink link;

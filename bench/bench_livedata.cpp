@@ -14,7 +14,7 @@
 #include "app/ChannelSlots.h"
 #include "app/MainForm.h"
 #include "app/ReceiveSettings.h"
-#include "bench/BlockSimProcess.h"
+#include "bench/BenchLine.h"
 #include "link/COMErrorForm.h"
 #include "link/ErrorBox.h"
 #include "link/ThdTimer.h"
@@ -141,19 +141,16 @@ double MeasureDisplayMs(int updates) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseOffscreenDisplay();
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultSeconds;
+    const int seconds = bench::CountArgument(argc, argv, DefaultSeconds);
 
-    TempWorkDir dir;
-    bench::BlockSimProcess block;
-    if (!block.Start(dir.path()))
+    bench::BenchLine line;
+    if (!line.Start())
         return 2;
-
-    int boxes = 0;
-    SetErrorBoxHandler([&boxes](const char*, const char*) { ++boxes; });
-    ResetLinkState();
+    bench::BlockSimProcess& block = line.block;
+    const TempWorkDir& dir = line.dir;
+    const int& boxes = line.boxes;
     ResetReceiveSettings();
     ResetChannelSlots();
     MainForm = new TMainForm(nullptr);

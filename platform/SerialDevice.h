@@ -120,6 +120,7 @@ private:
     struct SavedLine;
     bool Fail(int error);
     WaitResult Wait(short events, uint32_t ms);
+    template <class Call> IoResult Transfer(size_t size, IoStatus zero, Call call);
 
     NativeHandle handle_ = kInvalidNativeHandle;
     bool exclusive_ = false; // opened here, with exclusive use taken

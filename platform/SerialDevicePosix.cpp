@@ -180,7 +180,10 @@ bool SerialDevice::QueuedOut(uint32_t& count) {
     return true;
 }
 
-IoResult SerialDevice::Read(void* buffer, size_t size) {
+// One non-blocking read or write, retried on EINTR. `zero` is what a
+// transfer of 0 bytes means: a hang-up for a read (the line is non-blocking
+// with VMIN 1, so an empty read is the end), nothing moved for a write.
+template <class Call> IoResult SerialDevice::Transfer(size_t size, IoStatus zero, Call call) {
     if (!IsOpen()) {
         Fail(EBADF);
         return {0, IoStatus::Failed};
@@ -188,12 +191,11 @@ IoResult SerialDevice::Read(void* buffer, size_t size) {
     if (size == 0)
         return {0, IoStatus::Ok};
     for (;;) {
-        const ssize_t n = ::read(ToFd(handle_), buffer, size);
+        const ssize_t n = call(ToFd(handle_));
         if (n > 0)
             return {size_t(n), IoStatus::Ok};
-        // The line is non-blocking with VMIN 1: an empty read is the end.
         if (n == 0)
-            return {0, IoStatus::HungUp};
+            return {0, zero};
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -203,26 +205,12 @@ IoResult SerialDevice::Read(void* buffer, size_t size) {
     }
 }
 
+IoResult SerialDevice::Read(void* buffer, size_t size) {
+    return Transfer(size, IoStatus::HungUp, [&](int fd) { return ::read(fd, buffer, size); });
+}
+
 IoResult SerialDevice::Write(const void* data, size_t size) {
-    if (!IsOpen()) {
-        Fail(EBADF);
-        return {0, IoStatus::Failed};
-    }
-    if (size == 0)
-        return {0, IoStatus::Ok};
-    for (;;) {
-        const ssize_t n = ::write(ToFd(handle_), data, size);
-        if (n > 0)
-            return {size_t(n), IoStatus::Ok};
-        if (n == 0)
-            return {0, IoStatus::WouldBlock};
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return {0, IoStatus::WouldBlock};
-        Fail(errno);
-        return {0, IsHangUpError(errno) ? IoStatus::HungUp : IoStatus::Failed};
-    }
+    return Transfer(size, IoStatus::WouldBlock, [&](int fd) { return ::write(fd, data, size); });
 }
 
 WaitResult SerialDevice::WaitReadable(uint32_t ms) {

@@ -19,8 +19,6 @@ namespace {
 
 using sim::FaultMode;
 
-constexpr uint32_t TestInputTimeoutMs = 50;
-
 // A link on its own port, talking to a simulated block in a fresh folder.
 struct Bench {
     SimulatedBlock line;
@@ -32,9 +30,6 @@ struct Bench {
     explicit Bench() : line(Frozen()) {
         EXPECT_TRUE(line.started());
         ApplyLinkPortDesign(port);
-        // A loaded test machine can stall the simulator's thread for longer
-        // than the line's 5 ms; a generous time-out keeps the tests about
-        // the logic, not the scheduler (the benchmarks measure the timing).
         port.SetInputTimeout(TestInputTimeoutMs);
         link.SetPortDriver(&port);
         EXPECT_TRUE(link.OpenPort(0));

@@ -22,8 +22,7 @@
 
 namespace {
 
-constexpr uint32_t TestInputTimeoutMs = 50; // generous on a loaded machine
-constexpr int FastPeriodIndex = 3;          // 50 ms
+constexpr int FastPeriodIndex = 3; // 50 ms
 
 using Bytes = std::vector<uint8_t>;
 

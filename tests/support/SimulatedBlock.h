@@ -3,8 +3,15 @@
 #include "TempWorkDir.h"
 #include "sim/BlockSimulator.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// Input time-out for ports in tests: a loaded test machine can stall the
+// simulator's thread for longer than the line's 5 ms; a generous time-out
+// keeps the tests about the logic, not the scheduler (the benchmarks measure
+// the real timing).
+constexpr uint32_t TestInputTimeoutMs = 50;
 
 // A simulated block on a fresh pseudo-terminal, linked as dosdevices/com1 in
 // a temporary current folder, with the link state reset and the link's

@@ -1,0 +1,43 @@
+#pragma once
+// What every benchmark against the block starts with: an offscreen
+// application, a temporary folder with blocksim serving COM1 in it, and the
+// link's message boxes counted instead of shown.
+
+#include "bench/BlockSimProcess.h"
+#include "link/COMErrorForm.h"
+#include "link/ErrorBox.h"
+#include "tests/support/TempWorkDir.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cstdlib>
+
+namespace bench {
+
+// Call before the application object exists.
+inline void UseOffscreenDisplay() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The first command-line argument as a positive count, or the default.
+inline int CountArgument(int argc, char** argv, int fallback) {
+    return argc > 1 ? std::max(1, std::atoi(argv[1])) : fallback;
+}
+
+struct BenchLine {
+    TempWorkDir dir;
+    BlockSimProcess block;
+    int boxes = 0;
+
+    bool Start() {
+        if (!block.Start(dir.path()))
+            return false;
+        SetErrorBoxHandler([this](const char*, const char*) { ++boxes; });
+        ResetLinkState();
+        return true;
+    }
+    ~BenchLine() { SetErrorBoxHandler({}); }
+};
+
+} // namespace bench
