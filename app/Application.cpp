@@ -2,8 +2,9 @@
 
 #include "app/MainForm.h"
 #include "app/Texts.h"
-#include "link/ErrorBox.h"
+#include "link/LinkState.h"
 #include "screens/BlockDataForm.h"
+#include "screens/ErrorBox.h"
 
 #include <exception>
 
@@ -12,7 +13,7 @@ namespace {
 constexpr const char* UnknownError = "Unknown error";
 
 void ShowException(const char* what) {
-    ShowErrorBox(what, texts::UnexpectedErrorCaption);
+    ShowErrorMessage(what, texts::UnexpectedErrorCaption);
 }
 
 } // namespace
@@ -32,6 +33,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 int RunApplication(int argc, char** argv) {
     TApplication app(argc, argv);
     app.setApplicationName(texts::ApplicationTitle);
+    // Failures the link reports are shown in the program's message box.
+    LinkHooks().ErrorBox = ShowErrorMessage;
     try {
         MainForm = new TMainForm(nullptr);
         BlockDataForm = new TBlockDataForm(nullptr);

@@ -1,18 +1,19 @@
 #include "app/MainForm.h"
 
-#include "app/ChannelSlots.h"
 #include "app/MainFormLayout.h"
-#include "app/ReceiveSettings.h"
-#include "app/StoreFile.h"
 #include "app/Texts.h"
 #include "catalogue/ParameterCatalogue.h"
 #include "link/BlockLink.h"
 #include "link/CPDrv.h"
 #include "screens/AdvertiseForm.h"
 #include "screens/BlockDataForm.h"
+#include "screens/ErrorBox.h"
 #include "screens/ErrorForm.h"
 #include "screens/InformForm.h"
 #include "screens/SetInputForm.h"
+#include "settings/ChannelSlots.h"
+#include "settings/ReceiveSettings.h"
+#include "settings/StoreFile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -230,7 +230,7 @@ void TMainForm::ReadStoreFile() {
 
 void TMainForm::SaveStoreFile() {
     if (!WriteStoreFile(StorePath, ReceiveSettings))
-        QMessageBox::critical(nullptr, texts::StoreWriteErrorCaption, texts::StoreWriteError);
+        ShowErrorMessage(texts::StoreWriteError, texts::StoreWriteErrorCaption);
 }
 
 void TMainForm::MakeMassiv() {
@@ -246,8 +246,21 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FormShow() {
-    if (BlockDataForm)
-        BlockDataForm->SetCommPort();
+    if (!BlockDataForm)
+        return;
+    // The live data window is the link: it gets this window's port and tells
+    // back whether the block commands can be used.
+    BlockDataForm->SetPortDriver(CommPort);
+    connect(BlockDataForm, &TBlockDataForm::BlockCommandsEnabled, this, &TMainForm::MenuKeysOnOff,
+            Qt::UniqueConnection);
+    BlockDataForm->SetCommPort();
+}
+
+void TMainForm::MenuKeysOnOff(bool on) {
+    for (QAction* action : {BlockInformMenu, BlockDataMenu, BlockErrorMenu})
+        action->setEnabled(on);
+    for (QToolButton* button : {InformButton, BlockDataButton, ErrorButton})
+        button->setEnabled(on);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -53,6 +53,8 @@ public slots:
     void BlockErrorMenuClick();
     void BlockSetInputMenuClick();
     void AdvertButtonClick();
+    // Enables or disables the six controls that talk to the block.
+    void MenuKeysOnOff(bool on);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,8 +4,7 @@
 // link's message boxes counted instead of shown.
 
 #include "bench/BlockSimProcess.h"
-#include "link/COMErrorForm.h"
-#include "link/ErrorBox.h"
+#include "link/LinkState.h"
 #include "tests/support/TempWorkDir.h"
 
 #include <QApplication>
@@ -33,11 +32,11 @@ struct BenchLine {
     bool Start() {
         if (!block.Start(dir.path()))
             return false;
-        SetErrorBoxHandler([this](const char*, const char*) { ++boxes; });
+        LinkHooks().ErrorBox = [this](const char*, const char*) { ++boxes; };
         ResetLinkState();
         return true;
     }
-    ~BenchLine() { SetErrorBoxHandler({}); }
+    ~BenchLine() { LinkHooks().ErrorBox = {}; }
 };
 
 } // namespace bench

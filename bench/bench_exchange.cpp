@@ -7,9 +7,7 @@
 //   bench_exchange [exchanges]     (default 300)
 #include "bench/BenchLine.h"
 #include "link/BlockLink.h"
-#include "link/COMErrorForm.h"
 #include "link/CPDrv.h"
-#include "link/ErrorBox.h"
 
 #include "tests/support/TempWorkDir.h"
 
@@ -94,7 +92,6 @@ int main(int argc, char** argv) {
                 frames, frames - exchanges, boxes);
     std::printf("  processor time of this process: %.1f%% of one core\n",
                 wall > 0 ? cpu / wall * 100 : 0);
-    SetErrorBoxHandler({});
     ResetLinkState();
     return 0;
 }

@@ -11,15 +11,14 @@
 // (the timer's sleep, its wake-up and the hand-over to the window's thread).
 //
 //   bench_livedata [seconds per period]     (default 5)
-#include "app/ChannelSlots.h"
 #include "app/MainForm.h"
-#include "app/ReceiveSettings.h"
 #include "bench/BenchLine.h"
-#include "link/COMErrorForm.h"
-#include "link/ErrorBox.h"
+#include "link/LinkState.h"
 #include "link/ThdTimer.h"
 #include "screens/BlockDataForm.h"
 #include "screens/ValueFormat.h"
+#include "settings/ChannelSlots.h"
+#include "settings/ReceiveSettings.h"
 
 #include "tests/support/TempWorkDir.h"
 
@@ -159,6 +158,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < Channels; ++k)
         ReceiveSettings.ChannelParam[k] = k;
     MainForm->MakeMassiv();
+    BlockDataForm->SetPortDriver(MainForm->CommPort);
     if (!BlockDataForm->SetCommPort()) {
         std::fprintf(stderr, "cannot open COM1 in %s\n", dir.path().c_str());
         return 2;
@@ -237,7 +237,6 @@ int main(int argc, char** argv) {
     BlockDataForm = nullptr;
     delete MainForm;
     MainForm = nullptr;
-    SetErrorBoxHandler({});
     ResetLinkState();
     block.Stop();
     return 0;

@@ -1,13 +1,12 @@
 #include "link/BlockLink.h"
 
-#include "link/COMErrorForm.h"
 #include "link/CPDrv.h"
-#include "link/ErrorBox.h"
+#include "link/LinkState.h"
+#include "link/ReplyVerdict.h"
 #include "platform/Tick.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 TRequestFrame RequestFrame;
@@ -85,24 +84,6 @@ bool TBlockLink::OpenPort(int32_t portIndex) {
     return opened;
 }
 
-TBlockLink::TryResult TBlockLink::Judge(uint32_t got, int replyLength) {
-    // Only the bytes that arrived in this read are judged: whatever an
-    // earlier reply left further on in the buffer is never taken as fresh.
-    if (got <= uint32_t(EchoSize))
-        return TryResult::NoData;
-    // The echo must be our own request; anything else is a garbled line.
-    if (std::memcmp(ResponseBuffer.Bytes, RequestFrame.Bytes, EchoSize) != 0)
-        return TryResult::Corrupted;
-    if (ResponseBuffer[StatusOffset] != RequestFrame[0])
-        return TryResult::WrongStatus;
-    if (got < uint32_t(EchoSize + replyLength))
-        return TryResult::Corrupted; // acknowledged, but cut short
-    if (replyLength > StatusOnlyReply &&
-        ReplyChecksum(ResponseBuffer, replyLength) != ResponseBuffer[ChecksumOffset])
-        return TryResult::Corrupted;
-    return TryResult::Success;
-}
-
 bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
     // A second call while one runs (a timer firing inside a message box's
     // loop) must not touch the line in the middle of the first exchange.
@@ -123,21 +104,21 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
         }
         platform::SleepMs(wait ? LongWaitMs : ShortWaitMs);
         const uint32_t got = port_->ReadData(ResponseBuffer.Bytes, want);
-        const TryResult result = Judge(got, replyLength);
-        if (result != TryResult::Success && got > uint32_t(EchoSize))
+        const TReplyVerdict result = JudgeReply(RequestFrame, ResponseBuffer, got, replyLength);
+        if (result != TReplyVerdict::Good && got > uint32_t(EchoSize))
             DropLateBytes();
 
         switch (result) {
-        case TryResult::NoData:
+        case TReplyVerdict::NoData:
             NoDataFlag = true;
             continue;
-        case TryResult::WrongStatus:
+        case TReplyVerdict::WrongStatus:
             continue; // flags as they are; a refusal code picks the text later
-        case TryResult::Corrupted:
+        case TReplyVerdict::Corrupted:
             NoDataFlag = false;
             SumOkFlag = false;
             continue;
-        case TryResult::Success:
+        case TReplyVerdict::Good:
             // A reply that came only after an earlier try had given up
             // leaves that try's reply, to its repeated request, on its way.
             if (attempt > 0)

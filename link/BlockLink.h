@@ -57,12 +57,11 @@ public:
     // caller). True when a verified reply is in the global response buffer.
     bool ComSendReceive(uint8_t wait, int replyLength);
 
-    // Enables or disables the commands that talk to the block.
+    // Enables or disables the commands that talk to the block: the hook by
+    // which the window side learns whether the port is open.
     virtual void MenuKeysOnOff(uint8_t on) { (void)on; }
 
 private:
-    enum class TryResult { Success, NoData, WrongStatus, Corrupted };
-    TryResult Judge(uint32_t got, int replyLength);
     void DropLateBytes();
     void ChooseErrorText();
 

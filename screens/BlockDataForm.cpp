@@ -1,14 +1,13 @@
 #include "screens/BlockDataForm.h"
 
-#include "app/ChannelSlots.h"
-#include "app/MainForm.h"
 #include "catalogue/Cp1251.h"
 #include "catalogue/ParameterCatalogue.h"
-#include "link/COMErrorForm.h"
+#include "link/LinkState.h"
 #include "link/ThdTimer.h"
+#include "screens/COMErrorForm.h"
 #include "screens/ValueFormat.h"
+#include "settings/ChannelSlots.h"
 
-#include <QAction>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -114,8 +113,8 @@ TBlockDataForm::TBlockDataForm(QWidget* owner) : QDialog(owner) {
     DataTimer->SetThreadPriority(tpTimeCritical);
     DataTimer->SetOnTimer([this](TThreadedTimer*) { DataTimerTick(); });
 
-    if (MainForm)
-        SetPortDriver(MainForm->CommPort);
+    // The link's pop-up is this program's window.
+    InstallComErrorForm();
 }
 
 TBlockDataForm::~TBlockDataForm() {
@@ -294,19 +293,9 @@ void TBlockDataForm::CloseForm() {
 }
 
 bool TBlockDataForm::SetCommPort() {
-    if (MainForm)
-        SetPortDriver(MainForm->CommPort);
     return OpenPort(ReceiveSettings.PortIndex);
 }
 
 void TBlockDataForm::MenuKeysOnOff(uint8_t on) {
-    if (!MainForm)
-        return;
-    const bool enable = on != 0;
-    MainForm->BlockInformMenu->setEnabled(enable);
-    MainForm->BlockDataMenu->setEnabled(enable);
-    MainForm->BlockErrorMenu->setEnabled(enable);
-    MainForm->InformButton->setEnabled(enable);
-    MainForm->BlockDataButton->setEnabled(enable);
-    MainForm->ErrorButton->setEnabled(enable);
+    emit BlockCommandsEnabled(on != 0);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ReceiveSettings.h"
 #include "link/BlockLink.h"
+#include "settings/ReceiveSettings.h"
 
 #include <QDialog>
 
@@ -34,7 +34,8 @@ public:
     QStatusBar* StatusBar = nullptr;
     TThreadedTimer* DataTimer = nullptr;
 
-    // Opens the port chosen in the settings.
+    // Opens the port chosen in the settings, through the port driver handed
+    // over by SetPortDriver.
     bool SetCommPort();
     // Sends the channel set-up: slot 0 to the operation time counter, slots
     // 1..ChannelCount to the active channels.
@@ -48,6 +49,11 @@ public:
 
 public slots:
     void done(int result) override;
+
+signals:
+    // The port opened (true) or could not be opened (false): the commands
+    // that talk to the block follow.
+    void BlockCommandsEnabled(bool enabled);
 
 protected:
     void showEvent(QShowEvent* event) override;

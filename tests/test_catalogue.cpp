@@ -1,7 +1,7 @@
 // The parameter catalogue and the channel slots built from it.
-#include "app/ChannelSlots.h"
 #include "catalogue/Cp1251.h"
 #include "catalogue/ParameterCatalogue.h"
+#include "settings/ChannelSlots.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -3,12 +3,10 @@
 // bytes, send failures.
 #include "SimulatedBlock.h"
 #include "link/BlockLink.h"
-#include "link/COMErrorForm.h"
 #include "link/CPDrv.h"
-#include "link/ErrorBox.h"
+#include "link/LinkState.h"
 #include "sim/BlockSimulator.h"
 
-#include <QLabel>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,6 +22,7 @@ struct Bench {
     SimulatedBlock line;
     sim::BlockSimulator& block = line.block;
     std::vector<std::string>& boxes = line.boxes;
+    std::vector<std::string>& popUps = line.popUps;
     TCommPortDriver port;
     TBlockLink link;
 
@@ -53,10 +52,6 @@ struct Bench {
         return std::vector<uint8_t>(frames.back().bytes.begin(), frames.back().bytes.end());
     }
 };
-
-std::string PopUpLabel() {
-    return ComErrorShown ? COMErrorForm->ErrorLabel->text().toStdString() : std::string();
-}
 
 } // namespace
 
@@ -154,10 +149,8 @@ TEST(Exchange, TenFailedTriesRaiseThePopUpWithTheRightText) {
         EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
         EXPECT_EQ(b.block.FrameCount(), size_t(TBlockLink::Tries));
         EXPECT_TRUE(ComErrorShown);
-        ASSERT_NE(COMErrorForm, nullptr);
-        EXPECT_TRUE(COMErrorForm->isVisible());
         EXPECT_EQ(ComErrorText, c.text);
-        EXPECT_EQ(PopUpLabel(), c.text);
+        EXPECT_EQ(b.popUps, std::vector<std::string>{c.text}); // it came up with the text
         EXPECT_TRUE(b.boxes.empty());
     }
 }
@@ -175,24 +168,26 @@ TEST(Exchange, PopUpKeepsItsTextUntilTheLinkIsBack) {
     Bench b;
     b.block.Inject(FaultMode::DeadLine, sim::FaultForGood);
     EXPECT_FALSE(b.Exchange(ReadFaultsCommand()));
-    TCOMErrorForm* shown = COMErrorForm;
     ASSERT_TRUE(ComErrorShown);
-    EXPECT_EQ(PopUpLabel(), "Data not coming from the electronic block.");
+    const std::vector<std::string> once = {"Data not coming from the electronic block."};
+    EXPECT_EQ(b.popUps, once);
 
-    // Another kind of failure: same pop-up, same label, new text kept.
+    // Another kind of failure: the pop-up is not raised again; the new text
+    // is kept for the next one.
     b.block.ClearInjected();
     b.block.Inject(FaultMode::BadChecksum, sim::FaultForGood);
     EXPECT_FALSE(b.Exchange(ReadFaultsCommand()));
-    EXPECT_EQ(COMErrorForm, shown);
-    EXPECT_EQ(PopUpLabel(), "Data not coming from the electronic block.");
+    EXPECT_EQ(b.popUps, once);
     EXPECT_EQ(ComErrorText, "Control sum error.");
     EXPECT_FALSE(b.link.ChanResendFlag);
 
     // The first good exchange removes it and asks for the channels again.
+    bool closed = false;
+    LinkHooks().ClosePopUp = [&closed] { closed = true; };
     b.block.ClearInjected();
     EXPECT_TRUE(b.Exchange(ReadFaultsCommand()));
     EXPECT_FALSE(ComErrorShown);
-    EXPECT_EQ(COMErrorForm, nullptr);
+    EXPECT_TRUE(closed);
     EXPECT_TRUE(b.link.ChanResendFlag);
 
     // A success with no pop-up leaves the flag alone.
@@ -217,12 +212,12 @@ TEST(Exchange, SendFailureShowsTheBoxOnceAndTriesNoMore) {
     b.link.SumOkFlag = true;
     b.block.HangUp();
     bool nested = true;
-    SetErrorBoxHandler([&](const char* text, const char* caption) {
+    LinkHooks().ErrorBox = [&](const char* text, const char* caption) {
         b.boxes.push_back(std::string(caption) + ": " + text);
         // A window timer firing inside the box's loop must not start a
         // second exchange in the middle of this one.
         nested = b.Exchange(ReadLiveDataCommand());
-    });
+    };
     EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
     EXPECT_FALSE(nested);
     EXPECT_EQ(b.boxes,

@@ -1,7 +1,7 @@
 // The settings file: layout, short and odd files, range repair, safe saving.
 #include "TempWorkDir.h"
-#include "app/ReceiveSettings.h"
-#include "app/StoreFile.h"
+#include "settings/ReceiveSettings.h"
+#include "settings/StoreFile.h"
 
 #include <climits>
 #include <filesystem>

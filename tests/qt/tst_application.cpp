@@ -2,7 +2,7 @@
 // loop with a failure code. Needs its own application object, so it has its
 // own entry instead of a test framework's.
 #include "app/Application.h"
-#include "link/ErrorBox.h"
+#include "screens/ErrorBox.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
     std::vector<std::string> shown;
-    SetErrorBoxHandler([&shown](const char* text, const char* caption) {
+    SetErrorMessageHandler([&shown](const char* text, const char* caption) {
         shown.push_back(std::string(caption) + ": " + text);
     });
 

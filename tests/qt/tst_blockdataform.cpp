@@ -1,15 +1,16 @@
 // The live data window against the simulated block over a pseudo-terminal.
 #include "SimulatedBlock.h"
-#include "app/ChannelSlots.h"
 #include "app/MainForm.h"
-#include "app/ReceiveSettings.h"
 #include "catalogue/ParameterCatalogue.h"
-#include "link/COMErrorForm.h"
 #include "link/CPDrv.h"
-#include "link/ErrorBox.h"
+#include "link/LinkState.h"
 #include "link/ThdTimer.h"
 #include "screens/BlockDataForm.h"
+#include "screens/COMErrorForm.h"
+#include "screens/ErrorBox.h"
 #include "screens/ValueFormat.h"
+#include "settings/ChannelSlots.h"
+#include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ private slots:
         BlockDataForm = new TBlockDataForm(nullptr);
         ReceiveSettings.PeriodIndex = FastPeriodIndex;
         MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
+        BlockDataForm->SetPortDriver(MainForm->CommPort);
         QVERIFY(BlockDataForm->SetCommPort());
         sim_->ClearLog();
     }

@@ -1,5 +1,6 @@
 // The link-error pop-up: one at a time, its text, its blinking marks.
-#include "link/COMErrorForm.h"
+#include "link/LinkState.h"
+#include "screens/COMErrorForm.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -8,6 +9,7 @@
 class TestComErrorForm : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { InstallComErrorForm(); }
     void cleanup() { ResetLinkState(); }
 
     void showsTheTextItAppearsWithAndBlinks() {

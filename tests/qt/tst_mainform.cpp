@@ -1,18 +1,19 @@
 // The main window: captions, short cuts, the sub-window openings and the
 // store file at start and exit.
 #include "SimulatedBlock.h"
-#include "app/ChannelSlots.h"
 #include "app/MainForm.h"
-#include "app/ReceiveSettings.h"
-#include "app/StoreFile.h"
-#include "link/COMErrorForm.h"
 #include "link/CPDrv.h"
-#include "link/ErrorBox.h"
+#include "link/LinkState.h"
 #include "screens/AdvertiseForm.h"
 #include "screens/BlockDataForm.h"
+#include "screens/COMErrorForm.h"
+#include "screens/ErrorBox.h"
 #include "screens/ErrorForm.h"
 #include "screens/InformForm.h"
 #include "screens/SetInputForm.h"
+#include "settings/ChannelSlots.h"
+#include "settings/ReceiveSettings.h"
+#include "settings/StoreFile.h"
 #include "sim/BlockSimulator.h"
 
 #include <QAction>

@@ -1,20 +1,21 @@
 #include "SimulatedBlock.h"
 
 #include "link/BlockLink.h"
-#include "link/COMErrorForm.h"
-#include "link/ErrorBox.h"
+#include "link/LinkState.h"
 
 SimulatedBlock::SimulatedBlock(const sim::SimOptions& options) {
     started_ = block.Start(dir.path(), 1, options);
     ResetLinkState();
     ResetExchangeBuffers();
-    SetErrorBoxHandler([this](const char* text, const char* caption) {
+    LinkHooks().ErrorBox = [this](const char* text, const char* caption) {
         boxes.push_back(std::string(caption) + ": " + text);
-    });
+    };
+    LinkHooks().ShowPopUp = [this] { popUps.push_back(ComErrorText); };
+    LinkHooks().ClosePopUp = {};
 }
 
 SimulatedBlock::~SimulatedBlock() {
-    SetErrorBoxHandler({});
     ResetLinkState();
+    LinkHooks() = TLinkHooks();
     block.Stop();
 }

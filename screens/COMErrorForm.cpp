@@ -1,4 +1,6 @@
-#include "link/COMErrorForm.h"
+#include "screens/COMErrorForm.h"
+
+#include "link/LinkState.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -8,8 +10,6 @@
 #include <QScreen>
 #include <QTimer>
 
-bool ComErrorShown = false;
-std::string ComErrorText;
 TCOMErrorForm* COMErrorForm = nullptr;
 
 namespace {
@@ -92,25 +92,14 @@ void TCOMErrorForm::TimerTik() {
     ErrorImage->setHidden(!ErrorImage->isHidden());
 }
 
-void ShowComErrorForm() {
-    if (ComErrorShown)
-        return;
-    COMErrorForm = new TCOMErrorForm(nullptr);
-    COMErrorForm->show();
-    ComErrorShown = true;
-}
-
-void CloseComErrorForm() {
-    if (!ComErrorShown)
-        return;
-    ComErrorShown = false;
-    delete COMErrorForm;
-    COMErrorForm = nullptr;
-}
-
-void ResetLinkState() {
-    CloseComErrorForm();
-    delete COMErrorForm;
-    COMErrorForm = nullptr;
-    ComErrorText.clear();
+void InstallComErrorForm() {
+    LinkHooks().ShowPopUp = [] {
+        delete COMErrorForm;
+        COMErrorForm = new TCOMErrorForm(nullptr);
+        COMErrorForm->show();
+    };
+    LinkHooks().ClosePopUp = [] {
+        delete COMErrorForm;
+        COMErrorForm = nullptr;
+    };
 }

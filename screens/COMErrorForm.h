@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <string>
 
 class QLabel;
 class QTimer;
@@ -24,14 +23,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-// Link state, shared by every window that talks to the block.
-extern bool ComErrorShown;
-extern std::string ComErrorText;
-extern TCOMErrorForm* COMErrorForm; // valid only while ComErrorShown
+// The pop-up while the link shows it, else null.
+extern TCOMErrorForm* COMErrorForm;
 
-// Creates and shows the pop-up unless it is already shown.
-void ShowComErrorForm();
-// Removes the pop-up if it is shown.
-void CloseComErrorForm();
-// Test hook: no pop-up, empty text.
-void ResetLinkState();
+// Puts the pop-up into the link's hooks: the link's ShowComErrorForm and
+// CloseComErrorForm then create and destroy this window.
+void InstallComErrorForm();

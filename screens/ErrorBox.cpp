@@ -1,17 +1,17 @@
-#include "link/ErrorBox.h"
+#include "screens/ErrorBox.h"
 
 #include <QMessageBox>
 
 namespace {
 
-ErrorBoxHandler& Handler() {
-    static ErrorBoxHandler handler;
+ErrorMessageHandler& Handler() {
+    static ErrorMessageHandler handler;
     return handler;
 }
 
 } // namespace
 
-void ShowErrorBox(const char* text, const char* caption) {
+void ShowErrorMessage(const char* text, const char* caption) {
     if (Handler()) {
         Handler()(text, caption);
         return;
@@ -22,6 +22,6 @@ void ShowErrorBox(const char* text, const char* caption) {
     box.exec();
 }
 
-void SetErrorBoxHandler(ErrorBoxHandler handler) {
+void SetErrorMessageHandler(ErrorMessageHandler handler) {
     Handler() = std::move(handler);
 }

@@ -1,4 +1,4 @@
-#include "app/ChannelSlots.h"
+#include "settings/ChannelSlots.h"
 
 #include "catalogue/ParameterCatalogue.h"
 

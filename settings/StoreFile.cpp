@@ -1,4 +1,4 @@
-#include "app/StoreFile.h"
+#include "settings/StoreFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "app/ReceiveSettings.h"
+#include "settings/ReceiveSettings.h"
 
 #include "catalogue/ParameterCatalogue.h"
 

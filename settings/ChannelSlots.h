@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ReceiveSettings.h"
+#include "settings/ReceiveSettings.h"
 
 #include <cstdint>
 

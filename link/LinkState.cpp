@@ -1,0 +1,35 @@
+#include "link/LinkState.h"
+
+bool ComErrorShown = false;
+std::string ComErrorText;
+
+TLinkHooks& LinkHooks() {
+    static TLinkHooks hooks;
+    return hooks;
+}
+
+void ShowErrorBox(const char* text, const char* caption) {
+    if (LinkHooks().ErrorBox)
+        LinkHooks().ErrorBox(text, caption);
+}
+
+void ShowComErrorForm() {
+    if (ComErrorShown)
+        return;
+    ComErrorShown = true;
+    if (LinkHooks().ShowPopUp)
+        LinkHooks().ShowPopUp();
+}
+
+void CloseComErrorForm() {
+    if (!ComErrorShown)
+        return;
+    ComErrorShown = false;
+    if (LinkHooks().ClosePopUp)
+        LinkHooks().ClosePopUp();
+}
+
+void ResetLinkState() {
+    CloseComErrorForm();
+    ComErrorText.clear();
+}

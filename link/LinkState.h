@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Link state, shared by every window that talks to the block: whether the
+// link-error pop-up is up and the text it shows.
+extern bool ComErrorShown;
+extern std::string ComErrorText;
+
+// What the link asks of whoever shows things to the user. The link itself
+// has no windows; a program without windows leaves the hooks empty (or
+// prints), the windowed program puts its message box and pop-up here.
+struct TLinkHooks {
+    // A failure the user must acknowledge (message box, one OK).
+    std::function<void(const char* text, const char* caption)> ErrorBox;
+    // The link-error pop-up appears (ComErrorText holds its text) or goes.
+    std::function<void()> ShowPopUp;
+    std::function<void()> ClosePopUp;
+};
+
+TLinkHooks& LinkHooks();
+
+// Reports a failure through the ErrorBox hook, if any.
+void ShowErrorBox(const char* text, const char* caption);
+// Marks the pop-up as shown and shows it, unless it is already shown.
+void ShowComErrorForm();
+// Removes the pop-up if it is shown.
+void CloseComErrorForm();
+
+// Test hook: no pop-up, empty text (the hooks stay as they are).
+void ResetLinkState();

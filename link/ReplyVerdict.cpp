@@ -1,0 +1,20 @@
+#include "link/ReplyVerdict.h"
+
+#include <cstring>
+
+TReplyVerdict JudgeReply(const TRequestFrame& request, const TResponseBuffer& response,
+                         uint32_t got, int replyLength) {
+    if (got <= uint32_t(EchoSize))
+        return TReplyVerdict::NoData;
+    // The echo must be our own request; anything else is a garbled line.
+    if (std::memcmp(response.Bytes, request.Bytes, EchoSize) != 0)
+        return TReplyVerdict::Corrupted;
+    if (response[StatusOffset] != StartByte)
+        return TReplyVerdict::WrongStatus;
+    if (got < uint32_t(EchoSize + replyLength))
+        return TReplyVerdict::Corrupted; // acknowledged, but cut short
+    if (replyLength > StatusOnlyReply &&
+        ReplyChecksum(response, replyLength) != response[ChecksumOffset])
+        return TReplyVerdict::Corrupted;
+    return TReplyVerdict::Good;
+}
