@@ -2,10 +2,6 @@
 
 #include <cstdint>
 
-// The fault count is the number of fault flags in the block's read faults
-// reply; it is defined once, with the rest of the wire format.
-#include "link/CommandSet.h"
-
 // The meaning of each of the 128 fault flags the block reports. The row index
 // is the fault index: bit (index mod 8) of fault byte (index div 8) in the read
 // faults reply, and the number sent back to clear that one fault. Rows without
@@ -16,5 +12,8 @@ struct TFaultDef {
     const char* Name;   // short name, a blank and a description in brackets
     const char* Reason; // probable reason of the malfunction; may be empty
 };
+
+// One row per fault flag of the block's read faults reply.
+constexpr int FaultCount = 128;
 
 extern const TFaultDef FaultCatalogue[FaultCount];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/FaultCatalogue.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +27,6 @@ constexpr uint8_t CmdSetChannel = 0x85;
 constexpr uint8_t FaultsRead = 0;  // parameter 1 of 0x83: read the fault bits
 constexpr uint8_t FaultsClear = 1; // parameter 1 of 0x83: clear one or all
 constexpr uint8_t ClearAllFaultsIndex = 255;
-constexpr int FaultCount = 128;
 constexpr int FaultBytes = FaultCount / 8;
 
 constexpr int MeasurementSlots = 16;
