@@ -1,13 +1,68 @@
 #pragma once
 
-#include <QDialog>
+#include "screens/InformChart.h"
 
-// Created anew for each opening from the main window, shown modally and
-// destroyed when it closes.
+#include <QDialog>
+#include <cstdint>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QToolButton;
+
+// The information window: the block's identification, the rack zero
+// position and the engine's working times, as numbers and as a bar chart.
+// While shown it polls the block every 300 ms. Created anew for each opening
+// from the main window, shown modally and destroyed when it closes.
 class TInformForm : public QDialog {
     Q_OBJECT
 public:
     explicit TInformForm(QWidget* owner = nullptr);
+
+    static constexpr int InfoInterval = 300;
+    static constexpr int IdentWordCount = 4;
+
+    // Window state.
+    float WorkHours[informchart::TimeCount] = {};
+    float BarScale = 0;
+    int32_t RackZero = 0;
+    int32_t IdentWords[IdentWordCount] = {};
+    // EngineTime0 to EngineTime4: field k shows WorkHours[k].
+    QLineEdit* EngineTimes[informchart::TimeCount] = {};
+
+    // The bars of the chart and their shadows, in the order of WorkHours[1]
+    // to [4]: Shape1 to Shape3 and Shape4 (the rest); Shape9 to Shape12.
+    QFrame* Bars[informchart::BarCount] = {};
+    QFrame* Shadows[informchart::BarCount] = {};
+
+    QLineEdit* DrawEdit = nullptr;  // program version
+    QLineEdit* VerEdit = nullptr;   // calibrate version
+    QLineEdit* RevEdit = nullptr;   // revision code
+    QLineEdit* CalEdit = nullptr;   // application identifier
+    QLineEdit* SrposEdit = nullptr; // rack zero position
+    QToolButton* OKInform = nullptr;
+    QTimer* InfoTimer = nullptr;
+
+    void FormShow();
+    // One poll: working times, then the identification if they came.
+    void InfoTimerTick();
+    void OKInformClick();
+    void CloseWin();
+
+public slots:
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    // True when the key was the window's own (Esc closes).
+    bool FormKeyDown(int key);
+    void ShowChart(const TInformChart& chart);
 };
 
 // The open instance, or null while the window is not open.
