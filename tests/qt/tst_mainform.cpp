@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "link/CPDrv.h"
 #include "link/LinkState.h"
+#include "link/ThdTimer.h"
 #include "screens/AdvertiseForm.h"
 #include "screens/BlockDataForm.h"
 #include "screens/COMErrorForm.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,7 +27,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <array>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -317,6 +321,80 @@ private slots:
         // Exit still writes the store file.
         w->FileExit();
         QVERIFY(std::filesystem::exists(StoreFileName));
+    }
+
+    void setupChoicesReachTheLiveDataAndTheStoreFile() {
+        TMainForm* w = create();
+        w->CommPort->SetInputTimeout(TestInputTimeoutMs);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+
+        // F5: 3 channels, channel 2 on the last catalogue row, 50 ms, OK.
+        bool setUp = false;
+        OnNextModal([&setUp](QWidget* modal) {
+            auto* form = qobject_cast<TSetInputForm*>(modal);
+            QVERIFY(form);
+            QTest::keyClick(form->ChanNumberBox, Qt::Key_Home);
+            QTest::keyClick(form->ChanNumberBox, Qt::Key_Down);
+            QTest::keyClick(form->ChanNumberBox, Qt::Key_Down);
+            QCOMPARE(form->ChanNumberBox->currentText(), QString("3"));
+            QTest::keyClick(form->ChannelBoxes[1], Qt::Key_End);
+            QTest::keyClick(form->TimeSelect, Qt::Key_Home);
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(form->TimeSelect, Qt::Key_Down);
+            QCOMPARE(form->TimeSelect->currentText(), QString("50"));
+            form->SetInputOK->click();
+            setUp = true;
+        });
+        QTest::keyClick(w, Qt::Key_F5);
+        QTRY_VERIFY(setUp);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+
+        // F2: three rows, the new set-up sent, then polls every 50 ms.
+        sim_->ClearLog();
+        QStringList rows;
+        int visibleRows = 0;
+        uint16_t interval = 0;
+        OnNextModal([&](QWidget* modal) {
+            auto* data = qobject_cast<TBlockDataForm*>(modal);
+            QVERIFY(data);
+            for (int r = 0; r < 15; ++r)
+                if (data->NameLabels[r]->isVisible())
+                    ++visibleRows;
+            for (int r = 0; r < 3; ++r)
+                rows << data->ShortNameLabels[r]->text() + " " + data->NameLabels[r]->text();
+            interval = data->DataTimer->Interval();
+            QTRY_VERIFY(sim_->FrameCount() >= 5);
+        });
+        QTest::keyClick(w, Qt::Key_F2);
+        QTRY_COMPARE(visibleRows, 3);
+        QCOMPARE(rows, QStringList({"rpm_x Routine engine speed", "ADC15 ADC chanel 15",
+                                    "beta Injected fuel amount"}));
+        QCOMPARE(interval, uint16_t(50));
+        using Frame = std::array<uint8_t, 6>;
+        const Frame sent[] = {{0x09, 0x85, 0x00, 0xB0, 0xF6, 0x34},
+                              {0x09, 0x85, 0x01, 0xDC, 0xF6, 0x61},
+                              {0x09, 0x85, 0x02, 0x7E, 0xF6, 0x04},
+                              {0x09, 0x85, 0x03, 0xC4, 0xF6, 0x4B},
+                              {0x09, 0x84, 0x00, 0x00, 0x0F, 0x9C}};
+        const auto frames = sim_->Frames();
+        QVERIFY(frames.size() >= 5);
+        for (size_t i = 0; i < 5; ++i)
+            QVERIFY2(std::equal(sent[i].begin(), sent[i].end(), frames[i].bytes.begin()),
+                     qPrintable(QString("frame %1").arg(i)));
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+
+        // Exit writes the choices to the store file.
+        w->FileExit();
+        std::ifstream in(StoreFileName, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::vector<uint8_t> expected;
+        for (int32_t v : {3, 0, 3, 0, 49, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
+            for (int b = 0; b < 4; ++b)
+                expected.push_back(uint8_t(uint32_t(v) >> (8 * b)));
+        QCOMPARE(bytes, expected);
     }
 };
 
