@@ -1,0 +1,550 @@
+// quenbor-cli as a user runs it: the built program in its own process, in a
+// temporary folder whose dosdevices/com1 is a simulated block.
+#include "SimulatedBlock.h"
+#include "settings/StoreFile.h"
+#include "sim/BlockSimulator.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#ifndef QB_CLI_PATH
+#error "QB_CLI_PATH names the built quenbor-cli"
+#endif
+
+namespace {
+
+using sim::FaultMode;
+using Frames = std::vector<std::vector<uint8_t>>;
+
+constexpr int FinishMs = 60000;          // generous: a loaded machine
+constexpr int OperationTimeWords = 2600; // 13 seconds
+
+struct CliRun {
+    int exitCode = -1; // -1: did not end normally
+    std::string out;
+    std::string err;
+};
+
+void Start(QProcess& p, const QStringList& args) {
+    p.setProgram(QB_CLI_PATH);
+    p.setArguments(args);
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(FinishMs));
+}
+
+CliRun Finish(QProcess& p) {
+    CliRun r;
+    EXPECT_TRUE(p.waitForFinished(FinishMs));
+    if (p.exitStatus() == QProcess::NormalExit)
+        r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+CliRun RunCli(const QStringList& args) {
+    QProcess p;
+    Start(p, args);
+    return Finish(p);
+}
+
+sim::LineFault Fault(FaultMode mode, int frames, uint8_t refusal = sim::RefusalChecksum) {
+    sim::LineFault f;
+    f.mode = mode;
+    f.frames = frames;
+    f.refusalCode = refusal;
+    return f;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+sim::SimOptions Frozen() {
+    sim::SimOptions o;
+    o.engine = false;
+    o.paced = false;
+    return o;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, by))
+        parts.push_back(part);
+    return parts;
+}
+
+// The lines of a CSV text that must end with a whole line.
+std::vector<std::string> CsvLines(const std::string& text) {
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "the last line is cut";
+    return Split(text, '\n');
+}
+
+// A CSV record as numbers; every field must be a whole number.
+std::vector<double> Numbers(const std::string& line) {
+    std::vector<double> values;
+    for (const std::string& field : Split(line, ',')) {
+        std::size_t used = 0;
+        values.push_back(std::stod(field, &used));
+        EXPECT_EQ(used, field.size()) << "field '" << field << "' of " << line;
+    }
+    return values;
+}
+
+// Bytes 1..4 (command and parameters) of every frame the block received.
+Frames CommandsSent(const sim::BlockSimulator& block) {
+    Frames sent;
+    for (const sim::Frame& f : block.Frames())
+        sent.push_back({f.bytes[1], f.bytes[2], f.bytes[3], f.bytes[4]});
+    return sent;
+}
+
+void WriteStore(int32_t periodIndex, int32_t portIndex, std::vector<int32_t> params) {
+    TReceiveSettings s;
+    s.PeriodIndex = periodIndex;
+    s.PortIndex = portIndex;
+    s.ChannelCount = int32_t(params.size());
+    for (std::size_t k = 0; k < params.size(); ++k)
+        s.ChannelParam[k] = params[k];
+    ASSERT_TRUE(WriteStoreFile(StoreFileName, s));
+}
+
+// Waits until the file holds at least `lines` whole lines.
+bool WaitForLines(const std::string& path, std::size_t lines) {
+    for (int waited = 0; waited < FinishMs; waited += 10) {
+        const std::string text = ReadFile(path);
+        if (std::size_t(std::count(text.begin(), text.end(), '\n')) >= lines)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Cli, EachCommandPrintsTheBlocksMemory) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        std::function<void(sim::BlockSimulator&)> memory;
+        std::string out;
+        Frames sent;
+        std::vector<int> storedAfter;
+    };
+    auto faults = [](std::vector<int> stored) {
+        return [stored](sim::BlockSimulator& b) {
+            b.ClearFaults();
+            for (int i : stored)
+                b.SetFault(i, true);
+        };
+    };
+    const std::string fault0 =
+        "0\t21\tLoEct (ECT sensor, value too low)\tSensor B16 short circuit, plug, C-60114, A5-9\n";
+    const Case cases[] = {
+        {"ident",
+         {"ident"},
+         [](sim::BlockSimulator& b) {
+             b.SetIdentification({0x0102, 0, 0xFFFF, 7});
+             b.SetRackZero(0x0123);
+         },
+         "Program version: 258\nCalibrate version: 0\nRevision code: 65535\n"
+         "Application identifier: 7\nRack zero position: 18\n",
+         {{0x80, 0, 0, 0}, {0x81, 0, 0, 0}},
+         {0, 3, 20}},
+        {"times",
+         {"times"},
+         [](sim::BlockSimulator& b) {
+             b.SetWorkingTimes({185, 25, 48, 16});
+         },
+         "Whole working time: 11.5625 h (11h 34m)\n"
+         "Turnovers close to idle: 1.5625 h (1h 34m)\n"
+         "The Mode of partial loads: 3 h (3h 0m)\n"
+         "The Mode of maximum loads: 1 h (1h 0m)\n"
+         "High turnovers and small loads: 6 h (6h 0m)\n",
+         {{0x81, 0, 0, 0}},
+         {0, 3, 20}},
+        {"faults",
+         {"faults"},
+         faults({0, 14, 26, 127}),
+         fault0 + "14\t0\t\t\n"
+                  "26\t187\tHiFMS\xD1\x81 (FMS current too high)\t"
+                  "Actuator coil Y20, C-15012, 31409 short circuit\n"
+                  "127\t0\tUgMn_s (Decrease of timig injection, overload current)\t\n",
+         {{0x83, 0, 0, 0}},
+         {0, 14, 26, 127}},
+        {"faults, none stored", {"faults"}, faults({}), "", {{0x83, 0, 0, 0}}, {}},
+        {"clear all",
+         {"clear", "all"},
+         faults({0, 3, 20}),
+         "",
+         {{0x83, 1, 0xFF, 0}, {0x83, 0, 0, 0}},
+         {}},
+        {"clear 3 20",
+         {"clear", "3", "20"},
+         faults({0, 3, 20}),
+         fault0,
+         {{0x83, 1, 3, 0}, {0x83, 1, 20, 0}, {0x83, 0, 0, 0}},
+         {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedBlock line(Frozen());
+        ASSERT_TRUE(line.started());
+        c.memory(line.block);
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(CommandsSent(line.block), c.sent);
+        EXPECT_EQ(line.block.StoredFaults(), c.storedAfter);
+    }
+}
+
+TEST(Cli, PortResolvesLikeTheProgram) {
+    struct Case {
+        const char* name;
+        std::function<void(SimulatedBlock&)> prepare;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"no store file: COM1", [](SimulatedBlock&) {}, {"ident"}},
+        {"--port COM2",
+         [](SimulatedBlock& l) { l.dir.linkComPort(2, l.block.SlavePath()); },
+         {"--port", "COM2", "ident"}},
+        {"the store file's COM3",
+         [](SimulatedBlock& l) {
+             l.dir.linkComPort(3, l.block.SlavePath());
+             std::filesystem::remove(l.block.LinkPath());
+             WriteStore(8, 2, {0});
+         },
+         {"ident"}},
+        {"a device path", [](SimulatedBlock&) {}, {"--port", "", "ident"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedBlock line(Frozen());
+        ASSERT_TRUE(line.started());
+        c.prepare(line);
+        QStringList args = c.args;
+        if (args.size() > 1 && args[1].isEmpty())
+            args[1] = QString::fromStdString(line.block.SlavePath());
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(Has(r.out, "Program version: 412")) << r.out;
+    }
+}
+
+TEST(Cli, LiveCountRecordsTheBlocksValues) {
+    SimulatedBlock line(Frozen());
+    ASSERT_TRUE(line.started());
+    sim::BlockSimulator& b = line.block;
+    b.SetWord(0xF6B0, OperationTimeWords);
+    b.SetWord(0xF6DC, 850);    // rpm_x
+    b.SetWord(0xF6BE, 0xFFF6); // ect, signed: -10
+    b.SetWord(0xF6C4, 0x0280); // beta / 256
+    b.SetWord(0xF6D0, 1);      // fuel / 1024
+    b.SetWord(0xF6E2, 0x0D80); // vpwr / 256
+    b.SetWord(0xF6B8, 0x8000); // rpos, signed, but 0x8000 stays positive: 128
+
+    const CliRun r = RunCli({"live", "--period", "5", "--channels", "rpm_x,ect,beta,fuel,vpwr,rpos",
+                             "--count", "5", "--output", "run.csv", "--stats"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Has(r.err, "polls 5, lines 5, failed exchanges 0")) << r.err;
+    EXPECT_TRUE(Has(r.err, "cycle time median ")) << r.err;
+
+    const std::vector<std::string> lines = CsvLines(ReadFile("run.csv"));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "ms,rpm_x [1/min],ect [\xC2\xB0"
+                        "C],beta [mm3],fuel [l/hr],vpwr [V],rpos [mm],Operation time [sec]");
+    double lastMs = -1;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<double> v = Numbers(lines[i]);
+        ASSERT_EQ(v.size(), 8u) << lines[i];
+        if (i == 1) {
+            EXPECT_EQ(v[0], 0) << "the first poll is at 0 ms";
+        }
+        EXPECT_GT(v[0], lastMs);
+        lastMs = v[0];
+        EXPECT_EQ(std::vector<double>(v.begin() + 1, v.end()),
+                  (std::vector<double>{850, -10, 2.5, 0.0009765625, 13.5, 128, 13}));
+    }
+    // The set-up of the live data window: slot 0 to the operation time
+    // counter, slots 1..6 to the channels in order.
+    const std::vector<uint16_t> bound = b.SlotAddresses();
+    EXPECT_EQ(std::vector<uint16_t>(bound.begin(), bound.begin() + 7),
+              (std::vector<uint16_t>{0xF6B0, 0xF6DC, 0xF6BE, 0xF6C4, 0xF6D0, 0xF6E2, 0xF6B8}));
+    const Frames sent = CommandsSent(b);
+    ASSERT_EQ(sent.size(), 7u + 5u);
+    EXPECT_EQ(sent[0], (std::vector<uint8_t>{0x85, 0, 0xB0, 0xF6}));
+    EXPECT_EQ(sent[7], (std::vector<uint8_t>{0x84, 0, 0, 15}));
+}
+
+TEST(Cli, LiveTakesChannelsPeriodAndPortFromTheStoreFileAndNeverWritesIt) {
+    SimulatedBlock line(Frozen());
+    ASSERT_TRUE(line.started());
+    line.dir.linkComPort(2, line.block.SlavePath());
+    WriteStore(4, 1, {3, 4}); // 100 ms, COM2, map and ect
+    const std::string before = ReadFile(StoreFileName);
+    struct stat old {};
+    ASSERT_EQ(::stat(StoreFileName, &old), 0);
+    line.block.SetWord(0xF6B0, OperationTimeWords);
+    line.block.SetWord(0xF6E4, 1013);
+    line.block.SetWord(0xF6BE, 0xFFF6);
+
+    const CliRun r = RunCli({"live", "--count", "3"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = CsvLines(r.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "ms,map [mBar],ect [\xC2\xB0"
+                        "C],Operation time [sec]");
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].substr(lines[i].find(',')), ",1013,-10,13");
+
+    // 100 ms from the end of one poll to the start of the next, not the
+    // default 1000 ms.
+    std::vector<sim::BlockSimulator::Clock::time_point> polls;
+    for (const sim::Frame& f : line.block.Frames())
+        if (f.bytes[1] == 0x84)
+            polls.push_back(f.received);
+    ASSERT_EQ(polls.size(), 3u);
+    for (std::size_t i = 1; i < polls.size(); ++i) {
+        const auto gap = polls[i] - polls[i - 1];
+        EXPECT_GE(gap, std::chrono::milliseconds(100));
+        EXPECT_LT(gap, std::chrono::milliseconds(900));
+    }
+
+    struct stat now {};
+    ASSERT_EQ(::stat(StoreFileName, &now), 0);
+    EXPECT_EQ(ReadFile(StoreFileName), before);
+    EXPECT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec);
+    EXPECT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
+}
+
+TEST(Cli, StopSignalEndsTheRecordingWithAWholeLastLine) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        SimulatedBlock line(Frozen());
+        ASSERT_TRUE(line.started());
+        line.block.SetWord(0xF6DC, 850);
+        QProcess p;
+        Start(p, {"live", "--period", "5", "--channels", "rpm_x,ect", "--output", "run.csv"});
+        ASSERT_TRUE(WaitForLines("run.csv", 5));
+        ::kill(pid_t(p.processId()), signal);
+        const CliRun r = Finish(p);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+
+        const std::vector<std::string> lines = CsvLines(ReadFile("run.csv"));
+        ASSERT_GE(lines.size(), 5u);
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const std::vector<double> v = Numbers(lines[i]);
+            ASSERT_EQ(v.size(), 4u) << lines[i];
+            EXPECT_EQ(v[1], 850);
+        }
+    }
+}
+
+TEST(Cli, ABlockThatDoesNotAnswerExits1WithThePopUpText) {
+    struct Case {
+        const char* name;
+        std::vector<sim::LineFault> faults;
+        QStringList args;
+        const char* text;
+        const char* csv;           // the recording left behind, if any
+        bool printsFaults = false; // the fresh reading after a clear
+    };
+    const sim::LineFault good = Fault(FaultMode::None, 1);
+    const Case cases[] = {
+        {"silent",
+         {Fault(FaultMode::SilentBlock, sim::FaultForGood)},
+         {"ident"},
+         "Data not coming from the electronic block.",
+         nullptr},
+        {"dead line",
+         {Fault(FaultMode::DeadLine, sim::FaultForGood)},
+         {"times"},
+         "Data not coming from the electronic block.",
+         nullptr},
+        {"bad checksum",
+         {Fault(FaultMode::BadChecksum, sim::FaultForGood)},
+         {"faults"},
+         "Control sum error.",
+         nullptr},
+        {"refusal after a good reply",
+         {good, Fault(FaultMode::Refusal, sim::FaultForGood, 0x2F)},
+         {"ident"},
+         "Incorrect command.",
+         nullptr},
+        {"clear not acknowledged",
+         {Fault(FaultMode::SilentBlock, 10)},
+         {"clear", "3"},
+         "Data not coming from the electronic block.",
+         nullptr,
+         true},
+        {"live",
+         {Fault(FaultMode::SilentBlock, sim::FaultForGood)},
+         {"live", "--period", "5", "--channels", "ect", "--count", "2", "--output", "run.csv"},
+         "Data not coming from the electronic block.",
+         "ms,ect [\xC2\xB0"
+         "C],Operation time [sec]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedBlock line(Frozen());
+        ASSERT_TRUE(line.started());
+        for (const sim::LineFault& f : c.faults)
+            line.block.Inject(f);
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(Has(r.err, c.text)) << r.err;
+        EXPECT_EQ(Has(r.out, "LoEct"), c.printsFaults) << r.out;
+        if (c.csv) {
+            EXPECT_EQ(ReadFile("run.csv"), c.csv);
+        }
+    }
+}
+
+TEST(Cli, APortThatCannotBeOpenedExits3AndIsNamed) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        bool storeCom6;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"COM4",
+         {"--port", "COM4", "ident"},
+         false,
+         "Port COM4 does not exist or, is already used."},
+        {"the store file's COM6",
+         {"faults"},
+         true,
+         "Port COM6 does not exist or, is already used."},
+        {"a path", {"--port", "no/such/tty", "times"}, false, "cannot open port no/such/tty"},
+        {"live keeps an earlier recording",
+         {"--port", "COM5", "live", "--output", "run.csv"},
+         false,
+         "Port COM5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkDir dir;
+        if (c.storeCom6)
+            WriteStore(8, 5, {0});
+        { std::ofstream("run.csv") << "earlier\n"; }
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_TRUE(Has(r.err, c.text)) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadFile("run.csv"), "earlier\n");
+    }
+}
+
+TEST(Cli, WrongUsageExits2WithTheUsage) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"nothing", {}, "no command"},
+        {"unknown command", {"bogus"}, "unknown command 'bogus'"},
+        {"clear without what", {"clear"}, "clear needs"},
+        {"period too short", {"live", "--period", "4"}, "--period takes milliseconds"},
+        {"COM7", {"--port", "COM7", "ident"}, "--port takes COM1 to COM6"},
+        {"unknown channel",
+         {"live", "--channels", "rpm_x,nope"},
+         "the channels are: rpm_x cmd beta"},
+    };
+    TempWorkDir dir; // no port: usage is judged before any port is opened
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(Has(r.err, "usage: quenbor-cli [--port COMn|PATH] COMMAND")) << r.err;
+        EXPECT_TRUE(Has(r.err, c.text)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const CliRun help = RunCli({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(Has(help.out, "usage: quenbor-cli")) << help.out;
+    EXPECT_TRUE(Has(help.out, "quenbor-cli live --seconds 10 --output run.csv")) << help.out;
+    EXPECT_EQ(help.err, "");
+}
+
+TEST(Cli, ALostLinkLeavesAGapAndNeverRepeatsAValue) {
+    // Every poll the block receives moves rpm_x on by one, so a repeated
+    // value in the recording could only be a stale one.
+    std::atomic<sim::BlockSimulator*> block{nullptr};
+    std::atomic<int> polls{0};
+    sim::SimOptions options = Frozen();
+    options.onFrame = [&](const sim::Frame& f) {
+        if (f.bytes[1] == 0x84 && block)
+            block.load()->SetWord(0xF6DC, uint16_t(++polls));
+    };
+    SimulatedBlock line(options);
+    ASSERT_TRUE(line.started());
+    block = &line.block;
+
+    constexpr int Polls = 40;
+    constexpr int SetUpFrames = 2; // slot 0 and rpm_x
+    constexpr int LostPolls = 2;   // ten tries each
+    QProcess p;
+    Start(p, {"live", "--period", "5", "--channels", "rpm_x", "--count", QString::number(Polls),
+              "--output", "run.csv"});
+    ASSERT_TRUE(line.block.WaitForFrames(SetUpFrames + 10, FinishMs));
+    line.block.Inject(FaultMode::SilentBlock, LostPolls * 10);
+    const CliRun r = Finish(p);
+    EXPECT_EQ(r.exitCode, 0) << r.err; // the link was back at the end
+    EXPECT_TRUE(Has(r.err, "Data not coming from the electronic block.")) << r.err;
+    EXPECT_TRUE(Has(r.err, "The electronic block answers again.")) << r.err;
+
+    const std::vector<std::string> lines = CsvLines(ReadFile("run.csv"));
+    ASSERT_EQ(lines.size(), std::size_t(1 + Polls - LostPolls));
+    int gaps = 0;
+    std::vector<double> previous;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<double> v = Numbers(lines[i]);
+        ASSERT_EQ(v.size(), 3u);
+        if (!previous.empty()) {
+            EXPECT_GT(v[0], previous[0]) << "time";
+            EXPECT_GT(v[1], previous[1]) << "a repeated value at line " << i;
+            gaps += v[1] - previous[1] > LostPolls * 10 ? 1 : 0;
+        }
+        previous = v;
+    }
+    EXPECT_EQ(gaps, 1);
+
+    // After the loss the channel set-up went out again before the next poll.
+    const Frames sent = CommandsSent(line.block);
+    std::size_t lastSilent = 0;
+    const std::vector<sim::Frame> frames = line.block.Frames();
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].fault == FaultMode::SilentBlock)
+            lastSilent = i;
+    ASSERT_GT(lastSilent, 0u);
+    ASSERT_GT(sent.size(), lastSilent + 4);
+    EXPECT_EQ(sent[lastSilent + 1][0], 0x84); // the poll that found the block back
+    EXPECT_EQ(sent[lastSilent + 2], (std::vector<uint8_t>{0x85, 0, 0xB0, 0xF6}));
+    EXPECT_EQ(sent[lastSilent + 3], (std::vector<uint8_t>{0x85, 1, 0xDC, 0xF6}));
+    EXPECT_EQ(sent[lastSilent + 4][0], 0x84);
+}

@@ -1,0 +1,126 @@
+// What quenbor-cli writes: numbers at full precision with a point, CSV
+// fields and lines, the working times and faults as the windows show them,
+// and the cycle statistics.
+#include "link/CommandSet.h"
+#include "settings/ChannelSlots.h"
+#include "tools/CliReport.h"
+#include "tools/CsvFormat.h"
+#include "tools/LiveStats.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+TEST(CliFormat, FullPrecisionReadsBackAsTheSameFloat) {
+    struct Case {
+        const char* name;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"whole", 850.0f, "850"},
+        {"negative", -10.0f, "-10"},
+        {"a half", 2.5f, "2.5"},
+        {"0x0020 / 256 is not rounded to 0.13", 0.125f, "0.125"},
+        {"1 / 1024", 1.0f / 1024.0f, "0.0009765625"},
+        {"one operation time count", 0.005f, "0.005"},
+        {"a third", 1.0f / 3.0f, "0.33333334"},
+        {"largest word", 65535.0f, "65535"},
+        {"zero", 0.0f, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FullPrecision(c.value), c.text);
+    }
+}
+
+TEST(CliFormat, CsvFieldsHeaderAndRow) {
+    EXPECT_EQ(CsvField("rpm_x [1/min]"), "rpm_x [1/min]");
+    EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+
+    TChannelSlot slots[2];
+    slots[0].ShortName = "ect";
+    slots[0].Unit = "\xB0"
+                    "C"; // the catalogue's degree sign, Windows-1251
+    slots[1].ShortName = "cmd";
+    slots[1].Unit = "1-5";
+    EXPECT_EQ(CsvHeader(slots, 2), "ms,ect [\xC2\xB0"
+                                   "C],cmd [1-5],Operation time [sec]");
+    EXPECT_EQ(CsvHeader(slots, 0), "ms,Operation time [sec]");
+    EXPECT_EQ(CsvRow(17, {-10.0f, 1.5f}, 13.0f), "17,-10,1.5,13");
+}
+
+TEST(CliFormat, WorkingTimesInHoursAndMinutes) {
+    struct Case {
+        const char* name;
+        float hours;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"0 units", 0.0f, "0h 0m"},      {"1 unit", 0.0625f, "0h 4m"},
+        {"2 units", 0.125f, "0h 7m"},    {"3 units", 0.1875f, "0h 11m"},
+        {"7 units", 0.4375f, "0h 26m"},  {"8 units", 0.5f, "0h 30m"},
+        {"15 units", 0.9375f, "0h 56m"}, {"25 units", 1.5625f, "1h 34m"},
+        {"160 units", 10.0f, "10h 0m"},  {"65535 units", 4095.9375f, "4095h 56m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HoursMinutes(c.hours), c.text);
+    }
+
+    TWorkingTimes more; // the three modes add up to more than the whole
+    more.Whole = 16;
+    more.NearIdle = 8;
+    more.PartialLoads = 8;
+    more.MaximumLoads = 8;
+    EXPECT_EQ(TimesText(more), "Whole working time: 1 h (1h 0m)\n"
+                               "Turnovers close to idle: 0.5 h (0h 30m)\n"
+                               "The Mode of partial loads: 0.5 h (0h 30m)\n"
+                               "The Mode of maximum loads: 0.5 h (0h 30m)\n"
+                               "High turnovers and small loads: 0 h (0h 0m)\n");
+}
+
+TEST(CliFormat, IdentificationAndRackZero) {
+    TIdentification id;
+    id.ProgramVersion = 0x0102;
+    id.CalibrateVersion = 0;
+    id.RevisionCode = 0xFFFF;
+    id.ApplicationIdentifier = 7;
+    EXPECT_EQ(IdentText(id, 0x000F), "Program version: 258\n"
+                                     "Calibrate version: 0\n"
+                                     "Revision code: 65535\n"
+                                     "Application identifier: 7\n"
+                                     "Rack zero position: 0\n");
+}
+
+TEST(CliFormat, FaultLines) {
+    TResponseBuffer reply;
+    EXPECT_EQ(FaultsText(reply), "");
+    reply[PayloadOffset + 1] = 0x40;  // fault 14: an empty row
+    reply[PayloadOffset + 3] = 0x04;  // fault 26: a Cyrillic letter in its name
+    reply[PayloadOffset + 15] = 0x80; // fault 127: code 0, no reason
+    EXPECT_EQ(FaultsText(reply),
+              "14\t0\t\t\n"
+              "26\t187\tHiFMS\xD1\x81 (FMS current too high)\t"
+              "Actuator coil Y20, C-15012, 31409 short circuit\n"
+              "127\t0\tUgMn_s (Decrease of timig injection, overload current)\t\n");
+}
+
+TEST(CliFormat, CycleStatistics) {
+    const std::vector<double> cycles = {17, 15, 16, 40, 16, 15, 16, 17, 16, 15};
+    EXPECT_EQ(NearestRank(cycles, 0.5), 16);
+    EXPECT_EQ(NearestRank(cycles, 0.99), 40);
+    EXPECT_EQ(NearestRank({}, 0.5), 0);
+
+    TLiveStats s;
+    s.Polls = 11;
+    s.Lines = 9;
+    s.FailedExchanges = 2;
+    s.CycleMs = cycles;
+    EXPECT_EQ(StatsText(s),
+              "polls 11, lines 9, failed exchanges 2, retries not counted (the link does not "
+              "report its tries)\n"
+              "cycle time median 16.00 ms, 99th percentile 40.00 ms (10 cycles)\n");
+}

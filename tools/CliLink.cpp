@@ -1,0 +1,73 @@
+#include "tools/CliLink.h"
+
+#include "link/LinkState.h"
+#include "tools/CliExit.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+namespace texts {
+// When the link gives the pop-up no text of its own.
+constexpr const char* NoValidReply = "No valid reply from the electronic block.";
+constexpr const char* AnswersAgain = "The electronic block answers again.";
+constexpr const char* CannotOpen = "cannot open port";
+} // namespace texts
+
+void Report(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", CliName, text.c_str());
+}
+
+} // namespace
+
+TCliLink::TCliLink() {
+    ApplyLinkPortDesign(port_);
+    link_.SetPortDriver(&port_);
+    ResetLinkState();
+    LinkHooks().ErrorBox = [this](const char* text, const char* caption) {
+        ++boxes_;
+        Report(std::string(caption) + ": " + text);
+    };
+    LinkHooks().ShowPopUp = [] {
+        Report(ComErrorText.empty() ? texts::NoValidReply : ComErrorText);
+    };
+    LinkHooks().ClosePopUp = [] { Report(texts::AnswersAgain); };
+}
+
+TCliLink::~TCliLink() {
+    LinkHooks() = TLinkHooks();
+    ResetLinkState();
+}
+
+bool TCliLink::Open(const TPortChoice& choice, int32_t storePortIndex) {
+    switch (choice.Source) {
+    case TPortSource::StoreFile:
+        return link_.OpenPort(storePortIndex);
+    case TPortSource::ComIndex:
+        return link_.OpenPort(choice.ComIndex);
+    case TPortSource::Path:
+        break;
+    }
+    // A device by its path, opened the way OpenPort opens a COM port.
+    port_.SetPortName(choice.Path);
+    port_.SetBaudRateValue(TBlockLink::LinkBaudRate);
+    port_.PausePolling();
+    if (port_.Connect())
+        return true;
+    const int error = port_.LastSystemError();
+    Report(std::string(texts::CannotOpen) + " " + choice.Path +
+           (error ? std::string(": ") + std::strerror(error) : std::string()));
+    return false;
+}
+
+bool TCliLink::Exchange(const TCommand& command) {
+    const long boxesBefore = boxes_;
+    FillFrame(RequestFrame, command);
+    const bool ok = link_.ComSendReceive(command.Wait, command.ReplyLength);
+    if (!ok)
+        ++failed_;
+    if (boxes_ != boxesBefore)
+        sendFailed_ = true;
+    return ok;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "link/BlockLink.h"
+#include "link/CPDrv.h"
+#include "tools/CliArgs.h"
+
+#include <cstdint>
+
+// The block link as the windows use it (the port component with the link's
+// design settings, the one exchange with its checks, retries and link
+// flags), with what the link asks to show printed on standard error: the
+// message box text, and the pop-up's text when the block stops answering.
+// One per program; it takes over the link's hooks while it lives.
+class TCliLink {
+public:
+    TCliLink();
+    ~TCliLink();
+    TCliLink(const TCliLink&) = delete;
+    TCliLink& operator=(const TCliLink&) = delete;
+
+    // Opens the chosen port (the store file's port index when none was
+    // chosen) at the link's rate. A failure is named on standard error.
+    bool Open(const TPortChoice& choice, int32_t storePortIndex);
+
+    // One exchange of the command through the global request frame; the
+    // reply is in the global response buffer when true.
+    bool Exchange(const TCommand& command);
+
+    // A send failed: the port no longer takes bytes (the device is gone).
+    bool SendFailed() const { return sendFailed_; }
+    long FailedExchanges() const { return failed_; }
+    TBlockLink& Link() { return link_; }
+
+private:
+    TCommPortDriver port_;
+    TBlockLink link_;
+    long boxes_ = 0;
+    long failed_ = 0;
+    bool sendFailed_ = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Counts of a recording and the time from the start of one poll to the start
+// of the next (the cycle: period, exchange and the hand-over between them).
+struct TLiveStats {
+    long Polls = 0;
+    long Lines = 0; // polls the block answered
+    long FailedExchanges = 0;
+    std::vector<double> CycleMs;
+};
+
+// The value below which the given share (0..1) of the values lie, by the
+// nearest rank; 0 for no values.
+double NearestRank(std::vector<double> values, double share);
+
+// Two lines for standard error: the counts, then the cycle's median and
+// 99th percentile in milliseconds (point separator whatever the locale).
+std::string StatsText(const TLiveStats& stats);

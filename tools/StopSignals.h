@@ -1,0 +1,30 @@
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+
+// Ctrl+C (SIGINT) and SIGTERM as a request to stop a recording. While one
+// of these lives the two signals are held back on the thread that made it,
+// so a poll and its line are never cut short; the request is taken between
+// polls. Make it before any other thread starts, so that none of them
+// takes the signals instead.
+class TStopSignals {
+public:
+    TStopSignals();
+    ~TStopSignals();
+    TStopSignals(const TStopSignals&) = delete;
+    TStopSignals& operator=(const TStopSignals&) = delete;
+
+    // Waits up to ms milliseconds; true as soon as a stop was asked for
+    // (now or earlier), false when the time ran out.
+    bool Wait(int64_t ms);
+
+private:
+    sigset_t signals_;
+    sigset_t previous_;
+    bool stop_ = false;
+};
+
+// A reader that goes away (a closed pipe) makes writes fail instead of
+// ending the program, so the failure is reported like any other.
+void IgnoreBrokenPipe();
