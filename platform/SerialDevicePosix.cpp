@@ -51,7 +51,7 @@ bool ModemSet(int fd, int bits, bool on) {
 } // namespace
 
 struct SerialDevice::SavedLine {
-    termios settings{};
+    SavedTty settings;
 };
 
 SerialDevice::SerialDevice() = default;
@@ -74,7 +74,7 @@ bool SerialDevice::Open(const std::string& name) {
     // The lock keeps out any second opener that honours it, root included;
     // it comes first so that a refused opener changes nothing on the line.
     auto saved = std::make_unique<SavedLine>();
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd, &saved->settings) != 0 ||
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !SaveTty(fd, saved->settings) ||
         ioctl(fd, TIOCEXCL) != 0) {
         const int error = errno;
         ::close(fd);
@@ -95,7 +95,7 @@ void SerialDevice::Close() {
     if (exclusive_)
         ioctl(fd, TIOCNXCL);
     if (saved_)
-        tcsetattr(fd, TCSANOW, &saved_->settings);
+        RestoreTty(fd, saved_->settings);
     ::close(fd);
     handle_ = kInvalidNativeHandle;
     exclusive_ = false;
@@ -131,14 +131,24 @@ bool SerialDevice::Apply(const LineSettings& settings) {
     if (tcgetattr(fd, &wanted) != 0)
         return Fail(errno);
     FillTermios(settings, wanted);
-    if (tcsetattr(fd, TCSANOW, &wanted) != 0 || !SetTtyRate(fd, settings.baudRate))
+    // A standard rate goes by its constant, so that every tool reads it from
+    // the line; any other rate needs the custom-rate call.
+    speed_t speed = B0;
+    const bool standard = StandardSpeed(settings.baudRate, speed);
+    if (standard && (cfsetospeed(&wanted, speed) != 0 || cfsetispeed(&wanted, speed) != 0))
+        return Fail(errno);
+    wanted.c_cflag &= ~tcflag_t(CIBAUD); // input at the output rate
+
+    if (tcsetattr(fd, TCSANOW, &wanted) != 0 || (!standard && !SetTtyRate(fd, settings.baudRate)))
         return Fail(errno);
     // tcsetattr succeeds when any part of the change took: read it back.
     termios actual{};
     uint32_t rate = 0;
     if (tcgetattr(fd, &actual) != 0 || !GetTtyRate(fd, rate))
         return Fail(errno);
-    if (!TermiosKept(wanted, actual) || !RateClose(settings.baudRate, rate))
+    const bool rateKept =
+        RateClose(settings.baudRate, rate) && (!standard || cfgetospeed(&actual) == speed);
+    if (!TermiosKept(wanted, actual) || !rateKept)
         return Fail(EINVAL);
     // Modem lines as asked; lines without them (pseudo-terminals) refuse,
     // which does not matter.
