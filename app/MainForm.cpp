@@ -245,14 +245,18 @@ void TMainForm::showEvent(QShowEvent* event) {
     }
 }
 
-void TMainForm::FormShow() {
-    if (!BlockDataForm)
-        return;
+void TMainForm::AttachLink() {
     // The live data window is the link: it gets this window's port and tells
     // back whether the block commands can be used.
     BlockDataForm->SetPortDriver(CommPort);
     connect(BlockDataForm, &TBlockDataForm::BlockCommandsEnabled, this, &TMainForm::MenuKeysOnOff,
             Qt::UniqueConnection);
+}
+
+void TMainForm::FormShow() {
+    if (!BlockDataForm)
+        return;
+    AttachLink();
     BlockDataForm->SetCommPort();
 }
 
@@ -278,17 +282,30 @@ void TMainForm::FileExit() {
     close();
 }
 
+bool TMainForm::PortReady() {
+    // A port lost while a window polled, or a line that hung up while the
+    // program stood idle, is opened again before the window talks to the
+    // block. If it cannot be, the open failure has been shown and the block
+    // commands are off: the window is not opened.
+    if (!BlockDataForm)
+        return false;
+    AttachLink();
+    return BlockDataForm->EnsurePortOpen(ReceiveSettings.PortIndex);
+}
+
 void TMainForm::BlockDataClick() {
-    if (BlockDataForm)
+    if (PortReady())
         BlockDataForm->exec();
 }
 
 void TMainForm::BlockInformClick() {
-    OpenModal(InformForm);
+    if (PortReady())
+        OpenModal(InformForm);
 }
 
 void TMainForm::BlockErrorMenuClick() {
-    OpenModal(ErrorForm);
+    if (PortReady())
+        OpenModal(ErrorForm);
 }
 
 void TMainForm::BlockSetInputMenuClick() {

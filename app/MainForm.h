@@ -68,6 +68,8 @@ private:
     void BuildMenu();
     void BuildToolBar();
     void BuildKeyLabels();
+    void AttachLink();
+    bool PortReady();
 
     bool shownOnce_ = false;
 };

@@ -180,6 +180,8 @@ public:
     bool Connect();
     void Disconnect();
     bool Connected() const { return device_.IsOpen(); }
+    // The open line has hung up: its device is gone or its far end closed.
+    bool LineHungUp() { return Connected() && device_.HungUp(); }
     uint32_t Handle() const;
     void SetHandle(uint32_t handle);
     // The settings ApplyCOMSettings hands to the line for the properties now.

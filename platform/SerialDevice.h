@@ -108,6 +108,9 @@ public:
     IoResult Write(const void* data, size_t size);
     WaitResult WaitReadable(uint32_t ms);
     WaitResult WaitWritable(uint32_t ms);
+    // True when the line has hung up (the far end closed, the adapter was
+    // pulled), looked at without waiting.
+    bool HungUp();
 
     bool GetModemLines(ModemLines& lines);
     bool SetDtr(bool on);

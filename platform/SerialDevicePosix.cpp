@@ -35,7 +35,7 @@ bool RateClose(uint32_t wanted, uint32_t actual) {
 }
 
 bool IsHangUpError(int error) {
-    return error == EIO || error == ENXIO || error == EPIPE;
+    return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE;
 }
 
 int64_t NowMs() {
@@ -261,6 +261,18 @@ WaitResult SerialDevice::Wait(short events, uint32_t ms) {
             return WaitResult::Ready;
         return WaitResult::HungUp;
     }
+}
+
+bool SerialDevice::HungUp() {
+    if (!IsOpen())
+        return false;
+    // No events asked for: poll reports only what it always reports.
+    pollfd p{ToFd(handle_), 0, 0};
+    int r;
+    do
+        r = ::poll(&p, 1, 0);
+    while (r < 0 && errno == EINTR);
+    return r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 bool SerialDevice::GetModemLines(ModemLines& lines) {
