@@ -35,6 +35,7 @@ int RunApplication(int argc, char** argv) {
     app.setApplicationName(texts::ApplicationTitle);
     // Failures the link reports are shown in the program's message box.
     LinkHooks().ErrorBox = ShowErrorMessage;
+    LinkHooks().ErrorBoxWithDetails = ShowErrorMessageWithDetails;
     try {
         MainForm = new TMainForm(nullptr);
         BlockDataForm = new TBlockDataForm(nullptr);

@@ -2,6 +2,7 @@
 
 #include "link/CPDrv.h"
 #include "link/LinkState.h"
+#include "link/OpenFailureText.h"
 #include "link/ReplyVerdict.h"
 #include "platform/Tick.h"
 
@@ -80,7 +81,8 @@ bool TBlockLink::OpenPort(int32_t portIndex) {
     if (!opened) {
         char text[128];
         std::snprintf(text, sizeof text, linktexts::PortOpenFailure, int(portIndex + 1));
-        ShowErrorBox(text, linktexts::PortOpenFailureCaption);
+        const std::string details = port_ ? OpenFailureDetails(port_->LastOpenFailure()) : "";
+        ShowErrorBox(text, linktexts::PortOpenFailureCaption, details.c_str());
     }
     MenuKeysOnOff(opened);
     return opened;

@@ -217,6 +217,8 @@ public:
 
     // The system's error code of the last failed port call.
     int LastSystemError() const { return device_.LastError(); }
+    // Why the last Connect failed (kind None after a successful one).
+    const platform::OpenFailure& LastOpenFailure() const { return openFailure_; }
 
 private:
     void StartPolling();
@@ -226,6 +228,7 @@ private:
     void CheckPacketTimeout(uint32_t avail);
 
     platform::SerialDevice device_;
+    platform::OpenFailure openFailure_;
     QTimer* pollTimer_ = nullptr;
     std::vector<uint8_t> buffer_;
     bool packetStarted_ = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OpenFailure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -118,10 +120,13 @@ public:
 
     // The system's error code of the last failed call (0 when none).
     int LastError() const { return lastError_; }
+    // Why the last Open failed (kind None after a successful one).
+    const OpenFailure& LastOpenFailure() const { return openFailure_; }
 
 private:
     struct SavedLine;
     bool Fail(int error);
+    bool FailOpen(const std::string& path, int error);
     WaitResult Wait(short events, uint32_t ms);
     template <class Call> IoResult Transfer(size_t size, IoStatus zero, Call call);
 
@@ -129,6 +134,7 @@ private:
     bool exclusive_ = false; // opened here, with exclusive use taken
     std::unique_ptr<SavedLine> saved_;
     int lastError_ = 0;
+    OpenFailure openFailure_;
 };
 
 } // namespace platform

@@ -65,26 +65,36 @@ bool SerialDevice::Fail(int error) {
     return false;
 }
 
+bool SerialDevice::FailOpen(const std::string& path, int error) {
+    openFailure_ = ExplainOpenFailure(path, error);
+    return Fail(error);
+}
+
 bool SerialDevice::Open(const std::string& name) {
     Close();
     const std::string path = ResolvePortName(name);
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return Fail(errno);
+        return FailOpen(path, errno);
     // The lock keeps out any second opener that honours it, root included;
     // it comes first so that a refused opener changes nothing on the line.
+    // A lock held elsewhere means the port is busy, as TIOCEXCL says it.
     auto saved = std::make_unique<SavedLine>();
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !SaveTty(fd, saved->settings) ||
-        ioctl(fd, TIOCEXCL) != 0) {
-        const int error = errno;
+    int error = 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
+    else if (!SaveTty(fd, saved->settings) || ioctl(fd, TIOCEXCL) != 0)
+        error = errno;
+    if (error != 0) {
         ::close(fd);
-        return Fail(error);
+        return FailOpen(path, error);
     }
     RequestTtyLowLatency(fd);
     handle_ = fd;
     exclusive_ = true;
     saved_ = std::move(saved);
     lastError_ = 0;
+    openFailure_ = OpenFailure();
     return true;
 }
 

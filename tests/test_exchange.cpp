@@ -292,6 +292,15 @@ TEST(Exchange, PortThatCannotOpenIsReportedWithItsNumber) {
     EXPECT_EQ(b.boxes, (std::vector<std::string>{
                            "COM-port open error: Port COM3 does not exist or, is already used.",
                            "COM-port open error: Port COM1 does not exist or, is already used."}));
+    // The box tells why, for whoever opens its details.
+    EXPECT_EQ(b.line.boxDetails,
+              (std::vector<std::string>{
+                  "dosdevices/com3: No such file or directory. Link the adapter there, in the "
+                  "folder the program starts from: mkdir -p dosdevices && ln -s /dev/ttyUSB0 "
+                  "dosdevices/com3",
+                  "dosdevices/com1 \u2192 " + b.block.SlavePath() +
+                      ": Device or resource busy. Another program holds the port (a modem "
+                      "manager may take ttyACM adapters)."}));
 }
 
 namespace {

@@ -318,6 +318,32 @@ private slots:
         w->FileExit();
         QVERIFY(std::filesystem::exists(StoreFileName));
     }
+
+    void openFailureBoxTellsWhyInItsDetails() {
+        std::filesystem::remove("dosdevices/com1");
+        std::filesystem::create_symlink("/dev/quenbor-adapter-gone", "dosdevices/com1");
+        LinkHooks().ErrorBoxWithDetails = ShowErrorMessageWithDetails; // the real box
+        QString text, caption, details;
+        int boxes = 0;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            ++boxes;
+            text = box->text();
+            caption = box->windowTitle();
+            details = box->detailedText();
+        });
+        TMainForm* w = create();
+        w->show();
+        QTRY_COMPARE(boxes, 1);
+        QCOMPARE(text, QString("Port COM1 does not exist or, is already used."));
+        QCOMPARE(caption, QString("COM-port open error"));
+        QCOMPARE(details, QString::fromUtf8("dosdevices/com1 \u2192 /dev/quenbor-adapter-gone: No "
+                                            "such file or directory. The adapter is unplugged, or "
+                                            "came back under another name; a link to its "
+                                            "/dev/serial/by-id name keeps working."));
+        QVERIFY(!w->BlockDataButton->isEnabled());
+    }
 };
 
 QTEST_MAIN(TestMainForm)

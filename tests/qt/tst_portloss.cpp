@@ -95,10 +95,14 @@ private slots:
         // The real message box, as the program shows it, recorded too; OK is
         // pressed on every box that comes up.
         realBoxes_ = 0;
-        LinkHooks().ErrorBox = [this](const char* text, const char* caption) {
+        LinkHooks().ErrorBoxWithDetails = [this](const char* text, const char* caption,
+                                                 const char* details) {
             line_->boxes.push_back(std::string(caption) + ": " + text);
             ++realBoxes_;
-            ShowErrorMessage(text, caption);
+            ShowErrorMessageWithDetails(text, caption, details);
+        };
+        LinkHooks().ErrorBox = [](const char* text, const char* caption) {
+            LinkHooks().ErrorBoxWithDetails(text, caption, "");
         };
         okPresser_ = new QTimer;
         okPresser_->setInterval(20);
