@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 TMainForm* MainForm = nullptr;
 
@@ -239,10 +240,27 @@ void TMainForm::MakeMassiv() {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        FormShow();
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    if (BlockDataForm)
+        AttachLink();
+    // The port is opened once the window is on the screen and drawn, so that
+    // a failure's message comes over it, not over an empty screen.
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+    else
+        QMetaObject::invokeMethod(this, &TMainForm::FormShow, Qt::QueuedConnection);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* window = windowHandle();
+    if (watched == window && event->type() == QEvent::Expose && window->isExposed()) {
+        window->removeEventFilter(this);
+        // Queued: the window draws itself on this very expose first.
+        QMetaObject::invokeMethod(this, &TMainForm::FormShow, Qt::QueuedConnection);
     }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::AttachLink() {

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 #include <filesystem>
 #include <functional>
@@ -265,7 +266,7 @@ private slots:
         TMainForm* w = create();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QVERIFY(w->CommPort->Connected());
+        QTRY_VERIFY(w->CommPort->Connected());
         QVERIFY(line_->boxes.empty());
         QVERIFY(w->BlockDataButton->isEnabled() && w->BlockDataMenu->isEnabled());
         w->close();
@@ -278,9 +279,9 @@ private slots:
         ReceiveSettings.PortIndex = 2; // COM3: no such link
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QCOMPARE(line_->boxes,
-                 std::vector<std::string>{
-                     "COM-port open error: Port COM3 does not exist or, is already used."});
+        QTRY_COMPARE(line_->boxes,
+                     std::vector<std::string>{
+                         "COM-port open error: Port COM3 does not exist or, is already used."});
         QVERIFY(!w->CommPort->Connected());
 
         QAction* disabled[] = {w->BlockInformMenu, w->BlockDataMenu, w->BlockErrorMenu};
@@ -317,6 +318,20 @@ private slots:
         // Exit still writes the store file.
         w->FileExit();
         QVERIFY(std::filesystem::exists(StoreFileName));
+    }
+
+    void portMessageComesOverTheDrawnMainWindow() {
+        std::filesystem::remove("dosdevices/com1");
+        TMainForm* w = create();
+        bool drawnFirst = false;
+        int boxes = 0;
+        LinkHooks().ErrorBoxWithDetails = [&](const char*, const char*, const char*) {
+            ++boxes;
+            drawnFirst = w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+        };
+        w->show();
+        QTRY_COMPARE(boxes, 1);
+        QVERIFY(drawnFirst);
     }
 
     void openFailureBoxTellsWhyInItsDetails() {
