@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/ExitAction.h"
 #include "app/MainFormLayout.h"
 #include "app/Texts.h"
 #include "catalogue/ParameterCatalogue.h"
@@ -110,12 +111,12 @@ void TMainForm::BuildMenu() {
     AdvertMenu->setObjectName("AdvertMenu");
     connect(AdvertMenu, &QAction::triggered, this, &TMainForm::AdvertButtonClick);
 
-    // "E&xit " makes the menu bar claim Alt+X as the item's mnemonic. The
-    // same key as a window-wide short cut of the action would be ambiguous,
-    // and Qt then does nothing; so the short cut is kept on the action (it is
-    // shown and reported) but only in the menu bar's own context, and the
-    // mnemonic is what triggers the item from anywhere in the window.
-    ExitMenu = bar->addAction(texts::ExitMenu);
+    // The mnemonic of "E&xit " triggers the item from anywhere in the
+    // window; the short cut of the same key is live only while the menu bar
+    // has keyboard focus, where the exit action takes it even though it is
+    // ambiguous then.
+    ExitMenu = new TExitAction(texts::ExitMenu, bar);
+    bar->addAction(ExitMenu);
     ExitMenu->setObjectName("ExitMenu");
     ExitMenu->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     ExitMenu->setShortcutContext(Qt::WidgetShortcut);

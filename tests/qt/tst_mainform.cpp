@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -207,12 +208,37 @@ private slots:
         }
     }
 
+    void altXEndsTheProgramAndWritesTheStore_data() {
+        // What the technician did in the main window before pressing Alt+X.
+        QTest::addColumn<std::function<void(TMainForm*)>>("before");
+        QTest::newRow("nothing") << std::function<void(TMainForm*)>([](TMainForm*) {});
+        QTest::newRow("a lone Alt") << std::function<void(TMainForm*)>([](TMainForm* w) {
+            QTest::keyClick(w, Qt::Key_Alt);
+            QTRY_VERIFY(w->menuBar()->hasFocus());
+        });
+        QTest::newRow("Alt+B, then Esc") << std::function<void(TMainForm*)>([](TMainForm* w) {
+            QTest::keyClick(w, Qt::Key_B, Qt::AltModifier);
+            QTRY_VERIFY(w->BlockMenu->isVisible());
+            QTest::keyClick(w->BlockMenu, Qt::Key_Escape);
+            QTRY_VERIFY(!w->BlockMenu->isVisible());
+            QTRY_VERIFY(w->menuBar()->hasFocus());
+        });
+        QTest::newRow("the Block menu open") << std::function<void(TMainForm*)>([](TMainForm* w) {
+            QTest::keyClick(w, Qt::Key_B, Qt::AltModifier);
+            QTRY_VERIFY(w->BlockMenu->isVisible());
+        });
+    }
     void altXEndsTheProgramAndWritesTheStore() {
+        QFETCH(std::function<void(TMainForm*)>, before);
         TMainForm* w = create();
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QTest::keyClick(w, Qt::Key_X, Qt::AltModifier);
-        QTRY_VERIFY(!w->isVisible());
+        before(w);
+        QWidget* focus = QApplication::activePopupWidget();
+        if (!focus)
+            focus = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+        QTest::keyClick(focus, Qt::Key_X, Qt::AltModifier);
+        QTRY_VERIFY(!w->isVisible()); // at the first press
         QVERIFY(std::filesystem::exists(StoreFileName));
         QCOMPARE(std::filesystem::file_size(StoreFileName), StoreFileSize);
     }
