@@ -37,17 +37,28 @@ std::string ProgramPath() {
     return dir + "/quenbor";
 }
 
-// Starts the program in the current folder, its output into a log there.
+// Starts the program in the current folder, offscreen, its output into a
+// log there. Everything the child needs is made before the fork: the
+// simulator's thread runs in this process.
 pid_t StartProgram(const std::string& path) {
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int log = ::open("quenbor.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int log = ::open("quenbor.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (log >= 0) {
             ::dup2(log, STDOUT_FILENO);
             ::dup2(log, STDERR_FILENO);
         }
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        ::execve(path.c_str(), argv, envp.data());
         ::_exit(127);
     }
     return pid;
