@@ -1,8 +1,10 @@
 #include "app/Application.h"
 
 #include "app/MainForm.h"
+#include "app/TerminationWatch.h"
 #include "app/Texts.h"
 #include "link/LinkState.h"
+#include "platform/TerminationSignals.h"
 #include "screens/BlockDataForm.h"
 #include "screens/ErrorBox.h"
 
@@ -33,8 +35,11 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 int RunApplication(int argc, char** argv) {
     TApplication app(argc, argv);
     app.setApplicationName(texts::ApplicationTitle);
+    // SIGTERM, SIGHUP and SIGINT end the program as Exit does.
+    TTerminationWatch terminationWatch;
     // Failures the link reports are shown in the program's message box.
     LinkHooks().ErrorBox = ShowErrorMessage;
+    LinkHooks().ErrorBoxWithDetails = ShowErrorMessageWithDetails;
     try {
         MainForm = new TMainForm(nullptr);
         BlockDataForm = new TBlockDataForm(nullptr);
@@ -44,6 +49,9 @@ int RunApplication(int argc, char** argv) {
         BlockDataForm = nullptr;
         delete MainForm;
         MainForm = nullptr;
+        // Whoever started the program sees that a signal ended it.
+        if (terminationWatch.Caught() != 0)
+            platform::EndBySignal(terminationWatch.Caught());
         return code;
     } catch (const std::exception& e) {
         ShowException(e.what());

@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/ExitAction.h"
 #include "app/MainFormLayout.h"
 #include "app/Texts.h"
 #include "catalogue/ParameterCatalogue.h"
@@ -24,6 +25,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 TMainForm* MainForm = nullptr;
 
@@ -109,12 +111,12 @@ void TMainForm::BuildMenu() {
     AdvertMenu->setObjectName("AdvertMenu");
     connect(AdvertMenu, &QAction::triggered, this, &TMainForm::AdvertButtonClick);
 
-    // "E&xit " makes the menu bar claim Alt+X as the item's mnemonic. The
-    // same key as a window-wide short cut of the action would be ambiguous,
-    // and Qt then does nothing; so the short cut is kept on the action (it is
-    // shown and reported) but only in the menu bar's own context, and the
-    // mnemonic is what triggers the item from anywhere in the window.
-    ExitMenu = bar->addAction(texts::ExitMenu);
+    // The mnemonic of "E&xit " triggers the item from anywhere in the
+    // window; the short cut of the same key is live only while the menu bar
+    // has keyboard focus, where the exit action takes it even though it is
+    // ambiguous then.
+    ExitMenu = new TExitAction(texts::ExitMenu, bar);
+    bar->addAction(ExitMenu);
     ExitMenu->setObjectName("ExitMenu");
     ExitMenu->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     ExitMenu->setShortcutContext(Qt::WidgetShortcut);
@@ -239,20 +241,41 @@ void TMainForm::MakeMassiv() {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        FormShow();
-    }
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    if (BlockDataForm)
+        AttachLink();
+    // The port is opened once the window is on the screen and drawn, so that
+    // a failure's message comes over it, not over an empty screen.
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+    else
+        QMetaObject::invokeMethod(this, &TMainForm::FormShow, Qt::QueuedConnection);
 }
 
-void TMainForm::FormShow() {
-    if (!BlockDataForm)
-        return;
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* window = windowHandle();
+    if (watched == window && event->type() == QEvent::Expose && window->isExposed()) {
+        window->removeEventFilter(this);
+        // Queued: the window draws itself on this very expose first.
+        QMetaObject::invokeMethod(this, &TMainForm::FormShow, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::AttachLink() {
     // The live data window is the link: it gets this window's port and tells
     // back whether the block commands can be used.
     BlockDataForm->SetPortDriver(CommPort);
     connect(BlockDataForm, &TBlockDataForm::BlockCommandsEnabled, this, &TMainForm::MenuKeysOnOff,
             Qt::UniqueConnection);
+}
+
+void TMainForm::FormShow() {
+    if (!BlockDataForm)
+        return;
+    AttachLink();
     BlockDataForm->SetCommPort();
 }
 
@@ -278,17 +301,30 @@ void TMainForm::FileExit() {
     close();
 }
 
+bool TMainForm::PortReady() {
+    // A port lost while a window polled, or a line that hung up while the
+    // program stood idle, is opened again before the window talks to the
+    // block. If it cannot be, the open failure has been shown and the block
+    // commands are off: the window is not opened.
+    if (!BlockDataForm)
+        return false;
+    AttachLink();
+    return BlockDataForm->EnsurePortOpen(ReceiveSettings.PortIndex);
+}
+
 void TMainForm::BlockDataClick() {
-    if (BlockDataForm)
+    if (PortReady())
         BlockDataForm->exec();
 }
 
 void TMainForm::BlockInformClick() {
-    OpenModal(InformForm);
+    if (PortReady())
+        OpenModal(InformForm);
 }
 
 void TMainForm::BlockErrorMenuClick() {
-    OpenModal(ErrorForm);
+    if (PortReady())
+        OpenModal(ErrorForm);
 }
 
 void TMainForm::BlockSetInputMenuClick() {

@@ -58,6 +58,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -68,6 +69,8 @@ private:
     void BuildMenu();
     void BuildToolBar();
     void BuildKeyLabels();
+    void AttachLink();
+    bool PortReady();
 
     bool shownOnce_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "link/CPDrv.h"
 #include "link/LinkState.h"
+#include "link/OpenFailureText.h"
 #include "link/ReplyVerdict.h"
 #include "platform/Tick.h"
 
@@ -67,6 +68,8 @@ void ApplyLinkPortDesign(TCommPortDriver& port) {
 bool TBlockLink::OpenPort(int32_t portIndex) {
     bool opened = false;
     if (port_) {
+        if (port_->LineHungUp())
+            port_->Disconnect();
         if (portIndex >= 0 && portIndex <= LastPortIndex)
             port_->SetPort(static_cast<TPortNumber>(pnCOM1 + portIndex));
         port_->SetBaudRateValue(LinkBaudRate);
@@ -78,16 +81,25 @@ bool TBlockLink::OpenPort(int32_t portIndex) {
     if (!opened) {
         char text[128];
         std::snprintf(text, sizeof text, linktexts::PortOpenFailure, int(portIndex + 1));
-        ShowErrorBox(text, linktexts::PortOpenFailureCaption);
+        const std::string details = port_ ? OpenFailureDetails(port_->LastOpenFailure()) : "";
+        ShowErrorBox(text, linktexts::PortOpenFailureCaption, details.c_str());
     }
     MenuKeysOnOff(opened);
     return opened;
 }
 
+bool TBlockLink::EnsurePortOpen(int32_t portIndex) {
+    if (port_ && port_->Connected() && !port_->LineHungUp())
+        return true;
+    return OpenPort(portIndex);
+}
+
 bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
     // A second call while one runs (a timer firing inside a message box's
     // loop) must not touch the line in the middle of the first exchange.
-    if (busy_ || !port_)
+    // A closed port fails quietly: its loss, or its failure to open, has
+    // been told once already, and a window polling on must not repeat it.
+    if (busy_ || !port_ || !port_->Connected())
         return false;
     BusyGuard guard(busy_);
     replyLength = std::clamp(replyLength, StatusOnlyReply, ResponseBufferSize - EchoSize);
@@ -95,11 +107,17 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
 
     for (int attempt = 0; attempt < Tries; ++attempt) {
         RequestFrame[RequestSize - 1] = FrameChecksum(RequestFrame);
+        // A line that hung up since the last try (or while idle) takes no
+        // request: the adapter is gone.
+        if (port_->LineHungUp()) {
+            LosePort();
+            return false;
+        }
         // Stale bytes of an earlier exchange are dropped before sending, so
         // that neither the request nor its echo can be purged.
         port_->FlushBuffers(true, true);
         if (port_->SendData(RequestFrame.Bytes, RequestSize) == 0) {
-            ShowErrorBox(linktexts::SendFailure, linktexts::SendFailureCaption);
+            LosePort();
             return false;
         }
         platform::SleepMs(wait ? LongWaitMs : ShortWaitMs);
@@ -136,6 +154,14 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
     ChooseErrorText();
     ShowComErrorForm(); // keeps the pop-up and its text if already shown
     return false;
+}
+
+void TBlockLink::LosePort() {
+    // Closed before the message is shown: the device is let go at once (a
+    // re-plugged adapter gets its old name back), and whatever runs while
+    // the message waits for OK finds the port closed and keeps quiet.
+    port_->Disconnect();
+    ShowErrorBox(linktexts::SendFailure, linktexts::SendFailureCaption);
 }
 
 void TBlockLink::DropLateBytes() {

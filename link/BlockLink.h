@@ -51,10 +51,20 @@ public:
 
     // Opens COM(portIndex + 1) at the link's rate, reports a failure, and
     // enables or disables the block commands. True when the port is open.
+    // A port still open on a line that has hung up is closed first.
     bool OpenPort(int32_t portIndex);
+
+    // Before a block command: a port that was lost (closed by an exchange,
+    // or hung up while nobody used it) is opened again, as OpenPort does,
+    // failure message included. True when the port is open and its line up.
+    bool EnsurePortOpen(int32_t portIndex);
 
     // One exchange of the global request frame (bytes 0..4 filled by the
     // caller). True when a verified reply is in the global response buffer.
+    // A send that fails or a line that has hung up (the adapter pulled)
+    // closes the port at once and shows the send failure once; while the
+    // port is closed every exchange fails without a word, until
+    // EnsurePortOpen or OpenPort opens it again.
     bool ComSendReceive(uint8_t wait, int replyLength);
 
     // Enables or disables the commands that talk to the block: the hook by
@@ -64,6 +74,7 @@ public:
 private:
     void DropLateBytes();
     void ChooseErrorText();
+    void LosePort();
 
     TCommPortDriver* port_ = nullptr;
     bool busy_ = false;

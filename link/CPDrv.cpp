@@ -1,5 +1,6 @@
 #include "link/CPDrv.h"
 
+#include "platform/PortName.h"
 #include "platform/Tick.h"
 
 #include <QTimer>
@@ -201,12 +202,18 @@ void TCommPortDriver::SetPollingDelay(uint16_t ms) {
 bool TCommPortDriver::Connect() {
     if (Connected())
         return true;
-    if (!device_.Open(portName_))
-        return false;
-    if (!ApplyCOMSettings()) {
-        Disconnect();
+    if (!device_.Open(portName_)) {
+        openFailure_ = device_.LastOpenFailure();
         return false;
     }
+    if (!ApplyCOMSettings()) {
+        const int error = device_.LastError();
+        Disconnect();
+        openFailure_ = platform::ExplainOpenFailure(platform::ResolvePortName(portName_), error);
+        openFailure_.kind = platform::OpenFailureKind::SettingsRefused;
+        return false;
+    }
+    openFailure_ = platform::OpenFailure();
     // The device never blocks: a read or write returns at once with what
     // could move, and ReadData / SendDataEx do the waiting.
     StartPolling();

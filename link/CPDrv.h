@@ -180,6 +180,8 @@ public:
     bool Connect();
     void Disconnect();
     bool Connected() const { return device_.IsOpen(); }
+    // The open line has hung up: its device is gone or its far end closed.
+    bool LineHungUp() { return Connected() && device_.HungUp(); }
     uint32_t Handle() const;
     void SetHandle(uint32_t handle);
     // The settings ApplyCOMSettings hands to the line for the properties now.
@@ -215,6 +217,8 @@ public:
 
     // The system's error code of the last failed port call.
     int LastSystemError() const { return device_.LastError(); }
+    // Why the last Connect failed (kind None after a successful one).
+    const platform::OpenFailure& LastOpenFailure() const { return openFailure_; }
 
 private:
     void StartPolling();
@@ -224,6 +228,7 @@ private:
     void CheckPacketTimeout(uint32_t avail);
 
     platform::SerialDevice device_;
+    platform::OpenFailure openFailure_;
     QTimer* pollTimer_ = nullptr;
     std::vector<uint8_t> buffer_;
     bool packetStarted_ = false;

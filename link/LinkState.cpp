@@ -13,6 +13,13 @@ void ShowErrorBox(const char* text, const char* caption) {
         LinkHooks().ErrorBox(text, caption);
 }
 
+void ShowErrorBox(const char* text, const char* caption, const char* details) {
+    if (LinkHooks().ErrorBoxWithDetails)
+        LinkHooks().ErrorBoxWithDetails(text, caption, details);
+    else
+        ShowErrorBox(text, caption);
+}
+
 void ShowComErrorForm() {
     if (ComErrorShown)
         return;

@@ -17,12 +17,19 @@ struct TLinkHooks {
     // The link-error pop-up appears (ComErrorText holds its text) or goes.
     std::function<void()> ShowPopUp;
     std::function<void()> ClosePopUp;
+    // A failure to acknowledge, with the system's reason as details (UTF-8)
+    // for whoever wants to read further. Where empty, ErrorBox is used.
+    std::function<void(const char* text, const char* caption, const char* details)>
+        ErrorBoxWithDetails;
 };
 
 TLinkHooks& LinkHooks();
 
 // Reports a failure through the ErrorBox hook, if any.
 void ShowErrorBox(const char* text, const char* caption);
+// Reports a failure with details through ErrorBoxWithDetails, or through
+// ErrorBox without them where that hook is empty.
+void ShowErrorBox(const char* text, const char* caption, const char* details);
 // Marks the pop-up as shown and shows it, unless it is already shown.
 void ShowComErrorForm();
 // Removes the pop-up if it is shown.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OpenFailure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -108,6 +110,9 @@ public:
     IoResult Write(const void* data, size_t size);
     WaitResult WaitReadable(uint32_t ms);
     WaitResult WaitWritable(uint32_t ms);
+    // True when the line has hung up (the far end closed, the adapter was
+    // pulled), looked at without waiting.
+    bool HungUp();
 
     bool GetModemLines(ModemLines& lines);
     bool SetDtr(bool on);
@@ -115,10 +120,13 @@ public:
 
     // The system's error code of the last failed call (0 when none).
     int LastError() const { return lastError_; }
+    // Why the last Open failed (kind None after a successful one).
+    const OpenFailure& LastOpenFailure() const { return openFailure_; }
 
 private:
     struct SavedLine;
     bool Fail(int error);
+    bool FailOpen(const std::string& path, int error);
     WaitResult Wait(short events, uint32_t ms);
     template <class Call> IoResult Transfer(size_t size, IoStatus zero, Call call);
 
@@ -126,6 +134,7 @@ private:
     bool exclusive_ = false; // opened here, with exclusive use taken
     std::unique_ptr<SavedLine> saved_;
     int lastError_ = 0;
+    OpenFailure openFailure_;
 };
 
 } // namespace platform

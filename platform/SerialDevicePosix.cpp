@@ -35,7 +35,7 @@ bool RateClose(uint32_t wanted, uint32_t actual) {
 }
 
 bool IsHangUpError(int error) {
-    return error == EIO || error == ENXIO || error == EPIPE;
+    return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE;
 }
 
 int64_t NowMs() {
@@ -51,7 +51,7 @@ bool ModemSet(int fd, int bits, bool on) {
 } // namespace
 
 struct SerialDevice::SavedLine {
-    termios settings{};
+    SavedTty settings;
 };
 
 SerialDevice::SerialDevice() = default;
@@ -65,26 +65,36 @@ bool SerialDevice::Fail(int error) {
     return false;
 }
 
+bool SerialDevice::FailOpen(const std::string& path, int error) {
+    openFailure_ = ExplainOpenFailure(path, error);
+    return Fail(error);
+}
+
 bool SerialDevice::Open(const std::string& name) {
     Close();
     const std::string path = ResolvePortName(name);
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return Fail(errno);
+        return FailOpen(path, errno);
     // The lock keeps out any second opener that honours it, root included;
     // it comes first so that a refused opener changes nothing on the line.
+    // A lock held elsewhere means the port is busy, as TIOCEXCL says it.
     auto saved = std::make_unique<SavedLine>();
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd, &saved->settings) != 0 ||
-        ioctl(fd, TIOCEXCL) != 0) {
-        const int error = errno;
+    int error = 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
+    else if (!SaveTty(fd, saved->settings) || ioctl(fd, TIOCEXCL) != 0)
+        error = errno;
+    if (error != 0) {
         ::close(fd);
-        return Fail(error);
+        return FailOpen(path, error);
     }
     RequestTtyLowLatency(fd);
     handle_ = fd;
     exclusive_ = true;
     saved_ = std::move(saved);
     lastError_ = 0;
+    openFailure_ = OpenFailure();
     return true;
 }
 
@@ -95,7 +105,7 @@ void SerialDevice::Close() {
     if (exclusive_)
         ioctl(fd, TIOCNXCL);
     if (saved_)
-        tcsetattr(fd, TCSANOW, &saved_->settings);
+        RestoreTty(fd, saved_->settings);
     ::close(fd);
     handle_ = kInvalidNativeHandle;
     exclusive_ = false;
@@ -131,14 +141,24 @@ bool SerialDevice::Apply(const LineSettings& settings) {
     if (tcgetattr(fd, &wanted) != 0)
         return Fail(errno);
     FillTermios(settings, wanted);
-    if (tcsetattr(fd, TCSANOW, &wanted) != 0 || !SetTtyRate(fd, settings.baudRate))
+    // A standard rate goes by its constant, so that every tool reads it from
+    // the line; any other rate needs the custom-rate call.
+    speed_t speed = B0;
+    const bool standard = StandardSpeed(settings.baudRate, speed);
+    if (standard && (cfsetospeed(&wanted, speed) != 0 || cfsetispeed(&wanted, speed) != 0))
+        return Fail(errno);
+    wanted.c_cflag &= ~tcflag_t(CIBAUD); // input at the output rate
+
+    if (tcsetattr(fd, TCSANOW, &wanted) != 0 || (!standard && !SetTtyRate(fd, settings.baudRate)))
         return Fail(errno);
     // tcsetattr succeeds when any part of the change took: read it back.
     termios actual{};
     uint32_t rate = 0;
     if (tcgetattr(fd, &actual) != 0 || !GetTtyRate(fd, rate))
         return Fail(errno);
-    if (!TermiosKept(wanted, actual) || !RateClose(settings.baudRate, rate))
+    const bool rateKept =
+        RateClose(settings.baudRate, rate) && (!standard || cfgetospeed(&actual) == speed);
+    if (!TermiosKept(wanted, actual) || !rateKept)
         return Fail(EINVAL);
     // Modem lines as asked; lines without them (pseudo-terminals) refuse,
     // which does not matter.
@@ -251,6 +271,18 @@ WaitResult SerialDevice::Wait(short events, uint32_t ms) {
             return WaitResult::Ready;
         return WaitResult::HungUp;
     }
+}
+
+bool SerialDevice::HungUp() {
+    if (!IsOpen())
+        return false;
+    // No events asked for: poll reports only what it always reports.
+    pollfd p{ToFd(handle_), 0, 0};
+    int r;
+    do
+        r = ::poll(&p, 1, 0);
+    while (r < 0 && errno == EINTR);
+    return r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 bool SerialDevice::GetModemLines(ModemLines& lines) {

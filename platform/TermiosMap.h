@@ -16,4 +16,8 @@ void FillTermios(const LineSettings& settings, termios& t);
 // always 8 bits without parity) and accept the request silently.
 bool TermiosKept(const termios& wanted, const termios& actual);
 
+// The termios rate constant (B38400...) for a rate that has one; false for
+// any other rate, which needs the system's custom-rate call.
+bool StandardSpeed(uint32_t rate, speed_t& speed);
+
 } // namespace platform

@@ -4,6 +4,7 @@
 // rates; it must not meet <termios.h> in one file.
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
+#include <cstring>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
@@ -26,6 +27,22 @@ bool GetTtyRate(int fd, uint32_t& rate) {
         return false;
     rate = t.c_ospeed;
     return true;
+}
+
+static_assert(sizeof(struct termios2) <= SavedTty::kSize, "SavedTty holds a termios2");
+
+bool SaveTty(int fd, SavedTty& saved) {
+    struct termios2 t {};
+    if (ioctl(fd, TCGETS2, &t) != 0)
+        return false;
+    std::memcpy(saved.raw, &t, sizeof t);
+    return true;
+}
+
+bool RestoreTty(int fd, const SavedTty& saved) {
+    struct termios2 t {};
+    std::memcpy(&t, saved.raw, sizeof t);
+    return ioctl(fd, TCSETS2, &t) == 0;
 }
 
 bool RequestTtyLowLatency(int fd) {

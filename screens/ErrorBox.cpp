@@ -11,7 +11,7 @@ ErrorMessageHandler& Handler() {
 
 } // namespace
 
-void ShowErrorMessage(const char* text, const char* caption) {
+void ShowErrorMessageWithDetails(const char* text, const char* caption, const char* details) {
     if (Handler()) {
         Handler()(text, caption);
         return;
@@ -19,7 +19,13 @@ void ShowErrorMessage(const char* text, const char* caption) {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint); // system-modal: above everything
+    if (details && *details)
+        box.setDetailedText(QString::fromUtf8(details));
     box.exec();
+}
+
+void ShowErrorMessage(const char* text, const char* caption) {
+    ShowErrorMessageWithDetails(text, caption, nullptr);
 }
 
 void SetErrorMessageHandler(ErrorMessageHandler handler) {

@@ -12,7 +12,8 @@ constexpr std::size_t StoreFileSize = 72;
 
 // Reads the file into s. A short file fills as many fields as it holds and
 // leaves the others as they were. Returns false, leaving s untouched, when
-// the file cannot be opened or read.
+// the file cannot be opened or read, or is no regular file (nor a link to
+// one): a pipe or a device named like the store file never blocks the start.
 bool ReadStoreFile(const std::filesystem::path& path, TReceiveSettings& s);
 
 // What the program does at start: s starts from its current contents and is
@@ -22,4 +23,6 @@ void LoadSettings(const std::filesystem::path& path, TReceiveSettings& s);
 
 // Writes s to a new file beside path and renames it over path only when all
 // 72 bytes were written and flushed, so the old file survives any failure.
+// When path is a symbolic link, the file it points at (through any further
+// links) is the one replaced, and the link stays.
 bool WriteStoreFile(const std::filesystem::path& path, const TReceiveSettings& s);

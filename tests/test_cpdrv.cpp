@@ -422,12 +422,32 @@ TEST_F(PortTest, DisconnectRestoresTheLine) {
     EXPECT_EQ(cfgetospeed(&after), speed_t(B1200));
 }
 
+TEST_F(PortTest, DisconnectPutsBackACustomRate) {
+    const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(platform::SetTtyRate(fd, 12345));
+
+    port.SetBaudRateValue(38400);
+    ASSERT_TRUE(port.Connect());
+    EXPECT_EQ(LineRate(), 38400u);
+    port.Disconnect();
+
+    uint32_t rate = 0;
+    EXPECT_TRUE(platform::GetTtyRate(fd, rate));
+    EXPECT_EQ(rate, 12345u);
+    ::close(fd);
+}
+
 // --- settings on the line ---------------------------------------------------
+
+// The rate code of a line at a rate without a termios constant (BOTHER).
+constexpr speed_t kCustomSpeed = 0010000;
 
 struct LineRow {
     const char* label;
     std::function<void(TCommPortDriver&)> act;
     uint32_t rate;
+    speed_t speed; // what termios tools read as the line's rate
     tcflag_t cflagSet, cflagClear, iflagSet, iflagClear;
 };
 
@@ -443,6 +463,7 @@ TEST_P(LineSettingsTest, ReachTheLine) {
     ASSERT_TRUE(port.Connect());
     const termios t = LineTermios();
     EXPECT_EQ(LineRate(), row.rate);
+    EXPECT_EQ(cfgetospeed(&t), row.speed);
     EXPECT_EQ(t.c_cflag & row.cflagSet, row.cflagSet);
     EXPECT_EQ(t.c_cflag & row.cflagClear, 0u);
     EXPECT_EQ(t.c_iflag & row.iflagSet, row.iflagSet);
@@ -455,17 +476,21 @@ TEST_P(LineSettingsTest, ReachTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LineSettingsTest,
-    testing::Values(
-        LineRow{"blockLink", [](auto& p) { p.SetBaudRateValue(38400); }, 38400, CS8,
-                CSTOPB | PARENB | CRTSCTS, 0, IXON | IXOFF},
-        LineRow{"defaultRate", [](auto&) {}, 9600, CS8, CSTOPB | CRTSCTS, 0, 0},
-        LineRow{"tableRate", [](auto& p) { p.SetBaudRate(br115200); }, 115200, 0, 0, 0, 0},
-        LineRow{"nonStandardTableRate", [](auto& p) { p.SetBaudRate(br56000); }, 56000, 0, 0, 0, 0},
-        LineRow{"customRate", [](auto& p) { p.SetBaudRateValue(250000); }, 250000, 0, 0, 0, 0},
-        LineRow{"twoStopBits", [](auto& p) { p.SetStopBits(sb2BITS); }, 9600, CSTOPB, 0, 0, 0},
-        LineRow{"rtsCts", [](auto& p) { p.SetHwFlowControl(hfRTSCTS); }, 9600, CRTSCTS, 0, 0, 0},
-        LineRow{"xonXoff", [](auto& p) { p.SetSwFlowControl(sfXONXOFF); }, 9600, 0, CRTSCTS,
-                IXON | IXOFF, 0}),
+    testing::Values(LineRow{"blockLink", [](auto& p) { p.SetBaudRateValue(38400); }, 38400, B38400,
+                            CS8, CSTOPB | PARENB | CRTSCTS, 0, IXON | IXOFF},
+                    LineRow{"defaultRate", [](auto&) {}, 9600, B9600, CS8, CSTOPB | CRTSCTS, 0, 0},
+                    LineRow{"tableRate", [](auto& p) { p.SetBaudRate(br115200); }, 115200, B115200,
+                            0, 0, 0, 0},
+                    LineRow{"nonStandardTableRate", [](auto& p) { p.SetBaudRate(br56000); }, 56000,
+                            kCustomSpeed, 0, 0, 0, 0},
+                    LineRow{"customRate", [](auto& p) { p.SetBaudRateValue(250000); }, 250000,
+                            kCustomSpeed, 0, 0, 0, 0},
+                    LineRow{"twoStopBits", [](auto& p) { p.SetStopBits(sb2BITS); }, 9600, B9600,
+                            CSTOPB, 0, 0, 0},
+                    LineRow{"rtsCts", [](auto& p) { p.SetHwFlowControl(hfRTSCTS); }, 9600, B9600,
+                            CRTSCTS, 0, 0, 0},
+                    LineRow{"xonXoff", [](auto& p) { p.SetSwFlowControl(sfXONXOFF); }, 9600, B9600,
+                            0, CRTSCTS, IXON | IXOFF, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PortTest, SettingsChangedWhileOpenAreReapplied) {

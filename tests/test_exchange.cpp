@@ -17,6 +17,12 @@ namespace {
 
 using sim::FaultMode;
 
+// A link that records what it tells the window side about the block commands.
+struct RecordingLink : TBlockLink {
+    std::vector<bool> keys;
+    void MenuKeysOnOff(uint8_t on) override { keys.push_back(on != 0); }
+};
+
 // A link on its own port, talking to a simulated block in a fresh folder.
 struct Bench {
     SimulatedBlock line;
@@ -24,7 +30,7 @@ struct Bench {
     std::vector<std::string>& boxes = line.boxes;
     std::vector<std::string>& popUps = line.popUps;
     TCommPortDriver port;
-    TBlockLink link;
+    RecordingLink link;
 
     explicit Bench() : line(Frozen()) {
         EXPECT_TRUE(line.started());
@@ -43,6 +49,21 @@ struct Bench {
     bool Exchange(const TCommand& c) {
         FillFrame(RequestFrame, c);
         return link.ComSendReceive(c.Wait, c.ReplyLength);
+    }
+
+    // The adapter is pulled: the far end of the line closes, and the
+    // dosdevices link goes with it.
+    void Pull() {
+        block.HangUp();
+        for (int i = 0; i < 2000 && !block.HungUp(); ++i)
+            QThread::msleep(1);
+        EXPECT_TRUE(block.HungUp());
+    }
+
+    // The adapter comes back: a new line under the same dosdevices link.
+    void PlugBack() {
+        block.Stop();
+        EXPECT_TRUE(block.Start(line.dir.path(), 1, Frozen()));
     }
 
     std::vector<uint8_t> LastFrame() const {
@@ -271,4 +292,88 @@ TEST(Exchange, PortThatCannotOpenIsReportedWithItsNumber) {
     EXPECT_EQ(b.boxes, (std::vector<std::string>{
                            "COM-port open error: Port COM3 does not exist or, is already used.",
                            "COM-port open error: Port COM1 does not exist or, is already used."}));
+    // The box tells why, for whoever opens its details.
+    EXPECT_EQ(b.line.boxDetails,
+              (std::vector<std::string>{
+                  "dosdevices/com3: No such file or directory. Link the adapter there, in the "
+                  "folder the program starts from: mkdir -p dosdevices && ln -s /dev/ttyUSB0 "
+                  "dosdevices/com3",
+                  "dosdevices/com1 \u2192 " + b.block.SlavePath() +
+                      ": Device or resource busy. Another program holds the port (a modem "
+                      "manager may take ttyACM adapters)."}));
+}
+
+namespace {
+const std::vector<std::string> SendFailureBox = {
+    "Communication error: Fails to transfer the data to the electronic block."};
+}
+
+TEST(Exchange, PulledAdapterClosesThePortAndSaysSoOnce) {
+    struct Case {
+        const char* name;
+        bool midExchange; // the line goes while a request waits for its reply
+    };
+    for (const Case c : {Case{"between exchanges", false}, Case{"mid exchange", true}}) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        ASSERT_TRUE(b.Exchange(ReadLiveDataCommand()));
+        b.block.ClearLog();
+        if (c.midExchange)
+            b.block.Inject(FaultMode::HangUp);
+        else
+            b.Pull();
+
+        EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
+        EXPECT_FALSE(b.port.Connected()) << "the device is let go at once";
+        EXPECT_EQ(b.block.FrameCount(), c.midExchange ? 1u : 0u) << "no try after the loss";
+        for (int i = 0; i < 20; ++i)
+            EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
+        EXPECT_EQ(b.boxes, SendFailureBox);
+        EXPECT_TRUE(b.popUps.empty());
+        EXPECT_FALSE(ComErrorShown);
+
+        // Exchanges alone do not bring the port back; the next block
+        // command does, without a word when the adapter is there again.
+        b.PlugBack();
+        EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
+        EXPECT_TRUE(b.link.EnsurePortOpen(0));
+        EXPECT_TRUE(b.Exchange(ReadLiveDataCommand()));
+        EXPECT_EQ(b.boxes, SendFailureBox);
+    }
+}
+
+TEST(Exchange, AdapterPulledWhileIdleAndPluggedBackIsFoundWithoutAMessage) {
+    Bench b;
+    ASSERT_TRUE(b.Exchange(ReadLiveDataCommand()));
+    b.Pull();
+    b.PlugBack();
+    b.link.keys.clear();
+    EXPECT_TRUE(b.link.EnsurePortOpen(0));
+    EXPECT_TRUE(b.port.Connected());
+    EXPECT_TRUE(b.Exchange(ReadLiveDataCommand()));
+    EXPECT_TRUE(b.boxes.empty());
+    EXPECT_TRUE(b.popUps.empty());
+    EXPECT_EQ(b.link.keys, std::vector<bool>{true});
+
+    // A port that is up stays as it is.
+    EXPECT_TRUE(b.link.EnsurePortOpen(0));
+    EXPECT_TRUE(b.Exchange(ReadLiveDataCommand()));
+}
+
+TEST(Exchange, AdapterPulledAndNotBackGivesTheOpenFailureOnce) {
+    Bench b;
+    b.Pull();
+    b.link.keys.clear();
+    EXPECT_FALSE(b.link.EnsurePortOpen(0));
+    EXPECT_FALSE(b.port.Connected());
+    EXPECT_EQ(b.boxes, std::vector<std::string>{
+                           "COM-port open error: Port COM1 does not exist or, is already used."});
+    EXPECT_EQ(b.link.keys, std::vector<bool>{false}) << "the block commands are disabled";
+    EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
+    EXPECT_EQ(b.boxes.size(), 1u);
+
+    // Choosing the port again once it is back opens it.
+    b.PlugBack();
+    EXPECT_TRUE(b.link.OpenPort(0));
+    EXPECT_TRUE(b.Exchange(ReadLiveDataCommand()));
 }

@@ -8,8 +8,10 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/TempWorkDir.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -174,6 +176,64 @@ TEST_F(DeviceTest, ReportsHangUpInsteadOfWaiting) {
     EXPECT_LT(TickCount() - start, 2500u);
     EXPECT_EQ(dev.Read(&byte, 1).status, IoStatus::HungUp);
     EXPECT_EQ(dev.Write(&byte, 1).status, IoStatus::HungUp);
+}
+
+TEST_F(DeviceTest, OpenFailureSaysWhyWhereItHappened) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> make; // the port name to open
+        OpenFailureKind kind;
+        std::string path;
+        std::function<std::string()> target;
+        int error;
+    };
+    auto none = [] { return std::string(); };
+    auto slave = [this] { return pty.slavePath(); };
+    const Case cases[] = {
+        {"no link", [] { return std::string("\\\\.\\COM2"); }, OpenFailureKind::NoSuchPort,
+         "dosdevices/com2", none, ENOENT},
+        {"dangling link",
+         [this] {
+             dir.linkComPort(3, dir.file("gone"));
+             return std::string("\\\\.\\COM3");
+         },
+         OpenFailureKind::DeviceGone, "dosdevices/com3", [this] { return dir.file("gone"); },
+         ENOENT},
+        {"held by another opener", [] { return std::string("\\\\.\\COM1"); },
+         OpenFailureKind::HeldElsewhere, "dosdevices/com1", slave, EBUSY},
+        {"no serial line",
+         [this] {
+             std::fclose(std::fopen(dir.file("plain").c_str(), "w"));
+             dir.linkComPort(4, dir.file("plain"));
+             return std::string("\\\\.\\COM4");
+         },
+         OpenFailureKind::NotSerialLine, "dosdevices/com4", [this] { return dir.file("plain"); },
+         ENOTTY},
+    };
+    SerialDevice holder;
+    ASSERT_TRUE(holder.Open("\\\\.\\COM1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialDevice dev;
+        EXPECT_FALSE(dev.Open(c.make()));
+        const OpenFailure& f = dev.LastOpenFailure();
+        EXPECT_EQ(f.kind, c.kind);
+        EXPECT_EQ(f.path, c.path);
+        EXPECT_EQ(f.target, c.target());
+        EXPECT_EQ(f.error, c.error);
+    }
+    SerialDevice fine;
+    holder.Close();
+    ASSERT_TRUE(fine.Open("\\\\.\\COM1"));
+    EXPECT_EQ(fine.LastOpenFailure().kind, OpenFailureKind::None);
+}
+
+TEST_F(DeviceTest, RefusedAccessIsToldAsSuch) {
+    // Root opens anything, so the refusal is classified as it would be met.
+    const OpenFailure f = ExplainOpenFailure("dosdevices/com1", EACCES);
+    EXPECT_EQ(f.kind, OpenFailureKind::NoPermission);
+    EXPECT_EQ(f.target, pty.slavePath());
+    EXPECT_EQ(ExplainOpenFailure("dosdevices/com1", EIO).kind, OpenFailureKind::DeviceGone);
 }
 
 TEST_F(DeviceTest, ReleaseKeepsHandleOpen) {

@@ -3,11 +3,17 @@
 #include "settings/ReceiveSettings.h"
 #include "settings/StoreFile.h"
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -178,5 +184,80 @@ TEST(StoreFile, FailedSaveKeepsTheOldFile) {
         fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_FALSE(WriteStoreFile(path, other));
         EXPECT_EQ(ReadBytes(path), old);
+    }
+}
+
+TEST(StoreFile, AnythingButARegularFileGivesTheDefaultsWithoutWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempWorkDir&)> make;
+    };
+    const Case cases[] = {
+        {"fifo", [](const TempWorkDir& d) { ::mkfifo(d.file(StoreFileName).c_str(), 0644); }},
+        {"link to a fifo",
+         [](const TempWorkDir& d) {
+             ::mkfifo(d.file("pipe").c_str(), 0644);
+             fs::create_symlink("pipe", d.file(StoreFileName));
+         }},
+        {"link to a device",
+         [](const TempWorkDir& d) { fs::create_symlink("/dev/null", d.file(StoreFileName)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkDir dir;
+        c.make(dir);
+        const fs::path path = dir.file(StoreFileName);
+        TReceiveSettings s;
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            LoadSettings(path, s);
+            done = true;
+        });
+        for (int i = 0; i < 200 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(done) << "the start waits on the file";
+        if (!done) // a writer lets a reader stuck in open() go
+            ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+        reader.join();
+        EXPECT_EQ(Fields(s), Defaults());
+    }
+}
+
+TEST(StoreFile, SavingThroughASymbolicLinkUpdatesItsTargetAndKeepsTheLink) {
+    struct Case {
+        const char* name;
+        std::string link;   // what qb_store points at
+        std::string hop;    // a second link on the way, if any: shared/hop -> its text
+        std::string target; // the file that must get the bytes, from the folder
+        bool exists;        // the target is there before saving
+    };
+    const Case cases[] = {
+        {"relative", "shared/qb_store", "", "shared/qb_store", true},
+        {"absolute", "", "", "shared/qb_store", true},
+        {"link to a link", "shared/hop", "qb_store", "shared/qb_store", true},
+        {"dangling", "shared/qb_store", "", "shared/qb_store", false},
+    };
+    TReceiveSettings s;
+    SetDefaultSettings(s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkDir dir;
+        fs::create_directory(dir.file("shared"));
+        if (c.exists)
+            WriteBytes(dir.file(c.target), LittleEndian(Sample()));
+        if (!c.hop.empty())
+            fs::create_symlink(c.hop, dir.file("shared/hop"));
+        const std::string linkText = c.link.empty() ? dir.file(c.target) : c.link;
+        fs::create_symlink(linkText, dir.file(StoreFileName));
+
+        ASSERT_TRUE(WriteStoreFile(dir.file(StoreFileName), s));
+        EXPECT_TRUE(fs::is_symlink(dir.file(StoreFileName)));
+        EXPECT_EQ(fs::read_symlink(dir.file(StoreFileName)).string(), linkText);
+        if (!c.hop.empty()) {
+            EXPECT_TRUE(fs::is_symlink(dir.file("shared/hop")));
+        }
+        EXPECT_EQ(ReadBytes(dir.file(c.target)), LittleEndian(Defaults()));
+        EXPECT_FALSE(fs::exists(dir.file("qb_store.new")));
+        EXPECT_FALSE(fs::exists(dir.file("shared/qb_store.new")));
     }
 }

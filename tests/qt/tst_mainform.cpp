@@ -22,10 +22,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 #include <array>
 #include <filesystem>
@@ -210,12 +212,37 @@ private slots:
         }
     }
 
+    void altXEndsTheProgramAndWritesTheStore_data() {
+        // What the technician did in the main window before pressing Alt+X.
+        QTest::addColumn<std::function<void(TMainForm*)>>("before");
+        QTest::newRow("nothing") << std::function<void(TMainForm*)>([](TMainForm*) {});
+        QTest::newRow("a lone Alt") << std::function<void(TMainForm*)>([](TMainForm* w) {
+            QTest::keyClick(w, Qt::Key_Alt);
+            QTRY_VERIFY(w->menuBar()->hasFocus());
+        });
+        QTest::newRow("Alt+B, then Esc") << std::function<void(TMainForm*)>([](TMainForm* w) {
+            QTest::keyClick(w, Qt::Key_B, Qt::AltModifier);
+            QTRY_VERIFY(w->BlockMenu->isVisible());
+            QTest::keyClick(w->BlockMenu, Qt::Key_Escape);
+            QTRY_VERIFY(!w->BlockMenu->isVisible());
+            QTRY_VERIFY(w->menuBar()->hasFocus());
+        });
+        QTest::newRow("the Block menu open") << std::function<void(TMainForm*)>([](TMainForm* w) {
+            QTest::keyClick(w, Qt::Key_B, Qt::AltModifier);
+            QTRY_VERIFY(w->BlockMenu->isVisible());
+        });
+    }
     void altXEndsTheProgramAndWritesTheStore() {
+        QFETCH(std::function<void(TMainForm*)>, before);
         TMainForm* w = create();
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QTest::keyClick(w, Qt::Key_X, Qt::AltModifier);
-        QTRY_VERIFY(!w->isVisible());
+        before(w);
+        QWidget* focus = QApplication::activePopupWidget();
+        if (!focus)
+            focus = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+        QTest::keyClick(focus, Qt::Key_X, Qt::AltModifier);
+        QTRY_VERIFY(!w->isVisible()); // at the first press
         QVERIFY(std::filesystem::exists(StoreFileName));
         QCOMPARE(std::filesystem::file_size(StoreFileName), StoreFileSize);
     }
@@ -269,7 +296,7 @@ private slots:
         TMainForm* w = create();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QVERIFY(w->CommPort->Connected());
+        QTRY_VERIFY(w->CommPort->Connected());
         QVERIFY(line_->boxes.empty());
         QVERIFY(w->BlockDataButton->isEnabled() && w->BlockDataMenu->isEnabled());
         w->close();
@@ -282,9 +309,9 @@ private slots:
         ReceiveSettings.PortIndex = 2; // COM3: no such link
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QCOMPARE(line_->boxes,
-                 std::vector<std::string>{
-                     "COM-port open error: Port COM3 does not exist or, is already used."});
+        QTRY_COMPARE(line_->boxes,
+                     std::vector<std::string>{
+                         "COM-port open error: Port COM3 does not exist or, is already used."});
         QVERIFY(!w->CommPort->Connected());
 
         QAction* disabled[] = {w->BlockInformMenu, w->BlockDataMenu, w->BlockErrorMenu};
@@ -395,6 +422,46 @@ private slots:
             for (int b = 0; b < 4; ++b)
                 expected.push_back(uint8_t(uint32_t(v) >> (8 * b)));
         QCOMPARE(bytes, expected);
+    }
+
+    void portMessageComesOverTheDrawnMainWindow() {
+        std::filesystem::remove("dosdevices/com1");
+        TMainForm* w = create();
+        bool drawnFirst = false;
+        int boxes = 0;
+        LinkHooks().ErrorBoxWithDetails = [&](const char*, const char*, const char*) {
+            ++boxes;
+            drawnFirst = w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+        };
+        w->show();
+        QTRY_COMPARE(boxes, 1);
+        QVERIFY(drawnFirst);
+    }
+
+    void openFailureBoxTellsWhyInItsDetails() {
+        std::filesystem::remove("dosdevices/com1");
+        std::filesystem::create_symlink("/dev/quenbor-adapter-gone", "dosdevices/com1");
+        LinkHooks().ErrorBoxWithDetails = ShowErrorMessageWithDetails; // the real box
+        QString text, caption, details;
+        int boxes = 0;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            ++boxes;
+            text = box->text();
+            caption = box->windowTitle();
+            details = box->detailedText();
+        });
+        TMainForm* w = create();
+        w->show();
+        QTRY_COMPARE(boxes, 1);
+        QCOMPARE(text, QString("Port COM1 does not exist or, is already used."));
+        QCOMPARE(caption, QString("COM-port open error"));
+        QCOMPARE(details, QString::fromUtf8("dosdevices/com1 \u2192 /dev/quenbor-adapter-gone: No "
+                                            "such file or directory. The adapter is unplugged, or "
+                                            "came back under another name; a link to its "
+                                            "/dev/serial/by-id name keeps working."));
+        QVERIFY(!w->BlockDataButton->isEnabled());
     }
 };
 

@@ -104,7 +104,7 @@ private slots:
         BlockDataForm = new TBlockDataForm(nullptr);
         MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
         MainForm->show(); // opens COM1 through the live data window
-        QVERIFY(MainForm->CommPort->Connected());
+        QTRY_VERIFY(MainForm->CommPort->Connected()); // opened once the window is drawn
         opens_ = std::make_unique<QSignalSpy>(BlockDataForm, &TBlockDataForm::BlockCommandsEnabled);
     }
 

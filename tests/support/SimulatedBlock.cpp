@@ -10,6 +10,11 @@ SimulatedBlock::SimulatedBlock(const sim::SimOptions& options) {
     LinkHooks().ErrorBox = [this](const char* text, const char* caption) {
         boxes.push_back(std::string(caption) + ": " + text);
     };
+    LinkHooks().ErrorBoxWithDetails = [this](const char* text, const char* caption,
+                                             const char* details) {
+        boxes.push_back(std::string(caption) + ": " + text);
+        boxDetails.push_back(details);
+    };
     LinkHooks().ShowPopUp = [this] { popUps.push_back(ComErrorText); };
     LinkHooks().ClosePopUp = {};
 }

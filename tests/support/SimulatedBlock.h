@@ -16,8 +16,9 @@ constexpr uint32_t TestInputTimeoutMs = 50;
 // A simulated block on a fresh pseudo-terminal, linked as dosdevices/com1 in
 // a temporary current folder, with the link state reset and what the link
 // asks to show recorded instead of shown: message boxes ("caption: text")
-// and the pop-up's appearances (the text it came up with). A window that
-// installs the real pop-up replaces the pop-up's recording.
+// and the pop-up's appearances (the text it came up with), and the details
+// of each message box that has them. A window that installs the real pop-up
+// replaces the pop-up's recording.
 class SimulatedBlock {
 public:
     explicit SimulatedBlock(const sim::SimOptions& options = sim::SimOptions());
@@ -30,6 +31,7 @@ public:
     TempWorkDir dir;
     sim::BlockSimulator block;
     std::vector<std::string> boxes;
+    std::vector<std::string> boxDetails;
     std::vector<std::string> popUps;
 
 private:
