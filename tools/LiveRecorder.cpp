@@ -7,7 +7,7 @@
 #include "tools/CliLink.h"
 #include "tools/CsvFormat.h"
 #include "tools/LiveStats.h"
-#include "tools/StopSignals.h"
+#include "platform/StopSignals.h"
 
 #include <cerrno>
 #include <chrono>

@@ -10,7 +10,7 @@
 #include "tools/CliExit.h"
 #include "tools/CliLink.h"
 #include "tools/LiveRecorder.h"
-#include "tools/StopSignals.h"
+#include "platform/StopSignals.h"
 
 #include <QCoreApplication>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "tools/StopSignals.h"
+#include "platform/StopSignals.h"
 
 #include <cerrno>
 #include <chrono>
