@@ -36,9 +36,11 @@ struct CliRun {
     std::string err;
 };
 
+// A loaded test machine can stall the simulator's thread past the line's
+// 5 ms: every run waits as long as the window tests' ports do.
 void Start(QProcess& p, const QStringList& args) {
     p.setProgram(QB_CLI_PATH);
-    p.setArguments(args);
+    p.setArguments(QStringList{"--timeout", QString::number(TestInputTimeoutMs)} + args);
     p.start();
     ASSERT_TRUE(p.waitForStarted(FinishMs));
 }

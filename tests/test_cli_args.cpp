@@ -86,6 +86,8 @@ TEST(CliArgs, PortForms) {
         EXPECT_EQ(o.Port.ComIndex, c.comIndex);
         EXPECT_EQ(o.Port.Path, c.path);
     }
+    EXPECT_EQ(Parsed({"--timeout", "50", "ident"}).TimeoutMs, 50);
+    EXPECT_EQ(Parsed({"ident"}).TimeoutMs, 0);
 }
 
 TEST(CliArgs, LiveOptions) {
@@ -124,6 +126,7 @@ TEST(CliArgs, WrongUsageIsRefusedWithItsReason) {
         {"clear all and an index", {"clear", "all", "3"}, "not 'all'"},
         {"ident with an argument", {"ident", "3"}, "ident takes no argument '3'"},
         {"period 4", {"live", "--period", "4"}, "--period takes milliseconds from 5 to 50000"},
+        {"timeout 0", {"--timeout", "0", "ident"}, "--timeout takes milliseconds from 1 to 1000"},
         {"period 50001", {"live", "--period", "50001"}, "not '50001'"},
         {"period 1e2", {"live", "--period", "1e2"}, "not '1e2'"},
         {"period without value", {"live", "--period"}, "--period needs a value"},

@@ -124,18 +124,26 @@ bool ParseCliArguments(const std::vector<std::string>& args, TCliOptions& option
     bool hasCount = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool takesValue = a == "--port" || a == "--period" || a == "--channels" ||
-                                a == "--seconds" || a == "--count" || a == "--output";
+        const bool takesValue = a == "--port" || a == "--timeout" || a == "--period" ||
+                                a == "--channels" || a == "--seconds" || a == "--count" ||
+                                a == "--output";
         if (takesValue && i + 1 >= args.size()) {
             error = a + " needs a value";
             return false;
         }
-        if (takesValue && a != "--port" && liveOption.empty())
+        if (takesValue && a != "--port" && a != "--timeout" && liveOption.empty())
             liveOption = a;
         long whole = 0;
         if (a == "--port") {
             if (!ParsePort(args[++i], o.Port, error))
                 return false;
+        } else if (a == "--timeout") {
+            if (!ParseWhole(args[++i], MinTimeoutMs, MaxTimeoutMs, whole)) {
+                error = "--timeout takes milliseconds from " + std::to_string(MinTimeoutMs) +
+                        " to " + std::to_string(MaxTimeoutMs) + ", not '" + args[i] + "'";
+                return false;
+            }
+            o.TimeoutMs = int(whole);
         } else if (a == "--period") {
             if (!ParseWhole(args[++i], MinPeriodMs, MaxPeriodMs, whole)) {
                 error = "--period takes milliseconds from " + std::to_string(MinPeriodMs) + " to " +
@@ -238,6 +246,9 @@ const char* UsageText() {
            "  --port COMn|PATH      COM1 to COM6 is dosdevices/comN in the current\n"
            "                        folder; any other name is the path of a device\n"
            "                        (default: the port of qb_store)\n"
+           "  --timeout MS          how long each try waits for the reply to go on,\n"
+           "                        1 to 1000 ms (default 5, the line's own); raise\n"
+           "                        it for an adapter that delivers bytes late\n"
            "  --help                this text\n"
            "\n"
            "qb_store in the current folder is read as the program reads it, never\n"

@@ -20,10 +20,13 @@ struct TPortChoice {
 // Limits of what the command line accepts.
 constexpr int MinPeriodMs = 5;
 constexpr int MaxPeriodMs = 50000;
+constexpr int MinTimeoutMs = 1;
+constexpr int MaxTimeoutMs = 1000;
 
 struct TCliOptions {
     TCliCommand Command = TCliCommand::None;
     TPortChoice Port;
+    int TimeoutMs = 0; // input time-out of each try; 0: the link's own
 
     // clear
     bool ClearAll = false;

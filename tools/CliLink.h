@@ -22,6 +22,10 @@ public:
     // chosen) at the link's rate. A failure is named on standard error.
     bool Open(const TPortChoice& choice, int32_t storePortIndex);
 
+    // How long each try waits for more reply bytes (the link's 5 ms unless
+    // set).
+    void SetInputTimeout(int ms) { port_.SetInputTimeout(uint32_t(ms)); }
+
     // One exchange of the command through the global request frame; the
     // reply is in the global response buffer when true.
     bool Exchange(const TCommand& command);

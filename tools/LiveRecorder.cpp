@@ -2,12 +2,12 @@
 
 #include "catalogue/ParameterCatalogue.h"
 #include "link/LinkState.h"
+#include "platform/StopSignals.h"
 #include "settings/ChannelSlots.h"
 #include "tools/CliExit.h"
 #include "tools/CliLink.h"
 #include "tools/CsvFormat.h"
 #include "tools/LiveStats.h"
-#include "platform/StopSignals.h"
 
 #include <cerrno>
 #include <chrono>

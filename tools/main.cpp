@@ -2,6 +2,7 @@
 // clearing, and live data recorded as CSV, on the same link as the windows
 // and without any window.
 
+#include "platform/StopSignals.h"
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 #include "settings/StoreFile.h"
@@ -10,7 +11,6 @@
 #include "tools/CliExit.h"
 #include "tools/CliLink.h"
 #include "tools/LiveRecorder.h"
-#include "platform/StopSignals.h"
 
 #include <QCoreApplication>
 #include <cerrno>
@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
 
     LoadReceiveSettings(options);
     TCliLink link;
+    if (options.TimeoutMs > 0)
+        link.SetInputTimeout(options.TimeoutMs);
     if (!link.Open(options.Port, ReceiveSettings.PortIndex))
         return ExitPort;
 
