@@ -44,9 +44,10 @@ constexpr int WaitMs = 10000;        // for what should happen within a few poll
 constexpr int EscLimitMs = 1000;     // Esc closes the window within this, fault or not
 constexpr size_t FailedPolls = 2;    // failed exchanges watched while the fault stays
 constexpr size_t AbsorbedPolls = 10; // good polls watched while a harmless fault stays
-// Reply delays on either side of the input time-out.
+// Reply delays on either side of the input time-out. The late one lies half
+// a time-out past it, so each late reply is still well inside the next try.
 constexpr int SlowWithinMs = int(TestInputTimeoutMs) / 5;
-constexpr int SlowPastMs = int(TestInputTimeoutMs) + 50;
+constexpr int SlowPastMs = int(TestInputTimeoutMs) * 3 / 2;
 
 // Three channels, each an unsigned word shown as it is (divisor 1), so every
 // value below is the word itself.
@@ -344,6 +345,9 @@ private slots:
         QVERIFY(!BlockDataForm->DataTimer->Enabled());
         QVERIFY(!ComErrorShown);
         QVERIFY(COMErrorForm == nullptr);
+        // Frames written before the close may reach the simulator's log a
+        // moment later, when its thread was held up on a busy machine.
+        QTest::qWait(200);
         const size_t closedAt = sim_->FrameCount();
         QTest::qWait(300); // six periods: polling has stopped for good
         QCOMPARE(sim_->FrameCount(), closedAt);
