@@ -15,21 +15,7 @@ targets=("$@")
 build=${QB_FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 # clang, and libclang-rt-14-dev for the fuzzer and sanitizer runtimes.
-packages=(clang libclang-rt-14-dev cmake ninja-build)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=()
-  [ "$(id -u)" -ne 0 ] && SUDO=(sudo -n)
-  export DEBIAN_FRONTEND=noninteractive
-  if ! { "${SUDO[@]}" apt-get update -qq && \
-         "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
-    echo "fuzz.sh: cannot install ${missing[*]}; install them as root and run again" >&2
-    exit 1
-  fi
-fi
+bash "$root/scripts/install-deps.sh" clang libclang-rt-14-dev cmake ninja-build
 
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
