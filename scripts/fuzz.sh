@@ -41,7 +41,7 @@ for t in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   took=$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\2/p' "$log" | tail -n 1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 || true)
-  echo "fuzz.sh: $t $result: ${runs:-?} executions in ${took:-$seconds} s, ${cov:-cov: ?}," \
+  echo "fuzz.sh: $t $result: ${runs:-?} executions in ${took:-?} s, ${cov:-cov: ?}," \
     "corpus $(find "$work" -type f | wc -l) inputs (log: $log)"
 done
 exit "$status"
