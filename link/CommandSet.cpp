@@ -1,5 +1,7 @@
 #include "link/CommandSet.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int SignLimit = 32768;
@@ -72,16 +74,18 @@ uint8_t FrameChecksum(const TRequestFrame& frame) {
 }
 
 uint8_t ReplyChecksum(const TResponseBuffer& buffer, int replyLength) {
+    // Any length asked for sums no further than the buffer reaches.
+    const int end = EchoSize + std::clamp(replyLength, 0, ResponseBufferSize - EchoSize);
     unsigned sum = buffer[StatusOffset];
-    for (int i = PayloadOffset; i < EchoSize + replyLength && i < ResponseBufferSize; ++i)
+    for (int i = PayloadOffset; i < end; ++i)
         sum += buffer[i];
     return static_cast<uint8_t>(sum);
 }
 
 uint16_t PayloadWord(const TResponseBuffer& buffer, int word) {
-    const int at = PayloadOffset + 2 * word;
-    if (word < 0 || at + 1 >= ResponseBufferSize)
+    if (word < 0 || word >= (ResponseBufferSize - PayloadOffset) / 2)
         return 0;
+    const int at = PayloadOffset + 2 * word;
     return static_cast<uint16_t>(buffer[at] | buffer[at + 1] << 8);
 }
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds everything (program, simulator, tests, benchmarks)
-# into build/ at the root of the checkout.
+# into build/ at the root of the checkout. QB_BUILD_DIR picks another
+# folder, QB_BUILD_TARGETS (space-separated) builds only those targets, and
+# arguments go to cmake's configure step (e.g. -DQB_ASAN=ON).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QB_BUILD_DIR:-$root/build}
+targets=()
+[ -n "${QB_BUILD_TARGETS:-}" ] && read -r -a targets <<<"$QB_BUILD_TARGETS"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${QB_BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" ${targets[@]+--target "${targets[@]}"}

@@ -1,8 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test with ctest.
+# Installs what is missing, builds, and runs every test with ctest (build/);
+# arguments go to that ctest run. Then, unless QB_SANITIZERS=0:
+#  - the timer, serial port and exchange tests built with ThreadSanitizer
+#    (build-tsan/, only those suites are built);
+#  - every test built with AddressSanitizer and UndefinedBehaviorSanitizer
+#    (build-asan/, without the benchmarks).
+# Each run must pass: the first failing one ends the script with its status.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+export QT_QPA_PLATFORM=offscreen
+run_ctest() { (cd "$1" && shift && ctest --output-on-failure --no-label-summary --timeout 600 "$@"); }
+
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
-cd "${QB_BUILD_DIR:-$root/build}"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 "$@"
+run_ctest "${QB_BUILD_DIR:-$root/build}" "$@"
+
+[ "${QB_SANITIZERS:-1}" = 0 ] && exit 0
+
+# Every report stops the test that made it, which then fails.
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+tsan_suites=(test_thdtimer test_cpdrv test_exchange)
+echo "test.sh: ThreadSanitizer: ${tsan_suites[*]}"
+QB_BUILD_DIR=$root/build-tsan QB_BUILD_TARGETS="${tsan_suites[*]}" \
+  bash "$root/scripts/build.sh" -DQB_TSAN=ON -DQB_BENCH=OFF
+labels=$(IFS='|'; echo "${tsan_suites[*]}")
+run_ctest "$root/build-tsan" -L "^($labels)\$"
+
+echo "test.sh: AddressSanitizer and UndefinedBehaviorSanitizer: every test"
+QB_BUILD_DIR=$root/build-asan bash "$root/scripts/build.sh" -DQB_ASAN=ON -DQB_BENCH=OFF
+run_ctest "$root/build-asan"

@@ -66,6 +66,20 @@ TEST(CommandSet, ReplyChecksumCoversStatusAndPayloadOnly) {
     EXPECT_EQ(ReplyChecksum(b, 5), 0x09); // wraps modulo 256
 }
 
+TEST(CommandSet, LengthsAndIndexesPastTheBufferStayInside) {
+    std::vector<uint8_t> reply(ResponseBufferSize - EchoSize, 0x01);
+    reply[0] = 0x09;
+    const TResponseBuffer b = Reply(reply);
+    // Status 9 plus 32 payload bytes of 1, however far past the buffer.
+    EXPECT_EQ(ReplyChecksum(b, 34), 0x29);
+    EXPECT_EQ(ReplyChecksum(b, 2147483647), 0x29);
+    EXPECT_EQ(ReplyChecksum(b, -2147483647 - 1), 0x09);
+    EXPECT_EQ(PayloadWord(b, 15), 0x0101);
+    EXPECT_EQ(PayloadWord(b, 16), 0);
+    EXPECT_EQ(PayloadWord(b, 2147483647), 0);
+    EXPECT_EQ(PayloadWord(b, -1391853534), 0);
+}
+
 TEST(CommandSet, DecodesIdentificationAndWorkingTimes) {
     const TIdentification id =
         DecodeIdentification(Reply({9, 0, 0x34, 0x12, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x80}));

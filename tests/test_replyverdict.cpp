@@ -47,6 +47,10 @@ TEST(ReplyVerdict, EveryKindOfRead) {
         {"status-only reply", SetChanRequest, Join(SetChanRequest, {0x09}), 1, TReplyVerdict::Good},
         {"status-only refusal", SetChanRequest, Join(SetChanRequest, {0x6F}), 1,
          TReplyVerdict::WrongStatus},
+        {"reply length 0", SetChanRequest, Join(SetChanRequest, {0x09}), 0,
+         TReplyVerdict::Corrupted},
+        {"reply length past the buffer", IdentRequest, Join(IdentRequest, IdentReply), 2147483647,
+         TReplyVerdict::Corrupted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

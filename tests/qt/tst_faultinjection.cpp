@@ -1,0 +1,358 @@
+// The live data window against every fault the simulated block can put on
+// the line. Each row runs the same story: good polls, the fault for good
+// (pop-up and its text, boxes keep the last good values), the fault ends
+// (pop-up gone, channel set-up sent again before the next poll, the block's
+// new words shown), the fault again, then Esc while an exchange is running.
+// The port reads with the tests' generous input time-out, so that a stalled
+// simulator thread on a loaded machine cannot turn one try into another kind
+// of failure; the Esc step goes back to the program's own time-out, so that
+// it waits as long as a user would.
+#include "SimulatedBlock.h"
+#include "app/MainForm.h"
+#include "catalogue/ParameterCatalogue.h"
+#include "link/CPDrv.h"
+#include "link/LinkState.h"
+#include "link/ThdTimer.h"
+#include "screens/BlockDataForm.h"
+#include "screens/COMErrorForm.h"
+#include "screens/ValueFormat.h"
+#include "settings/ChannelSlots.h"
+#include "settings/ReceiveSettings.h"
+#include "sim/BlockSimulator.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int FastPeriodIndex = 3;   // 50 ms
+constexpr int WaitMs = 10000;        // for what should happen within a few polls
+constexpr int EscLimitMs = 1000;     // Esc closes the window within this, fault or not
+constexpr size_t FailedPolls = 2;    // failed exchanges watched while the fault stays
+constexpr size_t AbsorbedPolls = 10; // good polls watched while a harmless fault stays
+// Reply delays on either side of the input time-out. The late one lies half
+// a time-out past it, so each late reply is still well inside the next try.
+constexpr int SlowWithinMs = int(TestInputTimeoutMs) / 5;
+constexpr int SlowPastMs = int(TestInputTimeoutMs) * 3 / 2;
+
+// Three channels, each an unsigned word shown as it is (divisor 1), so every
+// value below is the word itself.
+constexpr int Rows[] = {0, 3, 13};
+constexpr int ChannelCount = int(std::size(Rows));
+
+// Words of the block in each stage: the operation time counter (5 ms per
+// count), then the three channels.
+struct Words {
+    uint16_t operation;
+    uint16_t channel[ChannelCount];
+};
+constexpr Words Before = {200, {850, 1013, 860}}; // good polls before the fault
+constexpr Words During = {400, {900, 1020, 910}}; // set as the fault starts
+constexpr Words Later = {600, {950, 1030, 960}};  // set after a harmless fault ends
+
+const Bytes PollFrame = {0x09, 0x84, 0x00, 0x00, 0x0F, 0x9C};
+
+Bytes FrameOf(const sim::Frame& f) {
+    return Bytes(f.bytes.begin(), f.bytes.end());
+}
+
+bool IsPoll(const sim::Frame& f) {
+    return FrameOf(f) == PollFrame;
+}
+
+Bytes SetChannelFrame(int slot, int32_t address) {
+    Bytes b = {0x09, 0x85, uint8_t(slot), uint8_t(address & 0xFF), uint8_t(address >> 8 & 0xFF)};
+    b.push_back(uint8_t(b[0] + b[1] + b[2] + b[3] + b[4]));
+    return b;
+}
+
+// The channel set-up of the three channels, slot 0 first.
+std::vector<Bytes> SetUpFrames() {
+    std::vector<Bytes> frames = {SetChannelFrame(0, 0xF6B0)};
+    for (int k = 0; k < ChannelCount; ++k)
+        frames.push_back(SetChannelFrame(k + 1, ParameterCatalogue[Rows[k]].Address));
+    return frames;
+}
+
+const char* const NoData = "Data not coming from the electronic block.";
+const char* const ChecksumError = "Control sum error.";
+
+} // namespace
+
+class TestFaultInjection : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SimulatedBlock> line_;
+    sim::BlockSimulator* sim_ = nullptr;
+    uint32_t programInputTimeout_ = 0;
+
+    QLineEdit* box(int row) const {
+        return BlockDataForm->findChild<QLineEdit*>(QString("MaskEdit%1").arg(row));
+    }
+
+    void setWords(const Words& w) {
+        sim_->SetWord(OperationTimeAddress, w.operation);
+        for (int k = 0; k < ChannelCount; ++k)
+            sim_->SetWord(uint16_t(ParameterCatalogue[Rows[k]].Address), w.channel[k]);
+    }
+
+    // The boxes as they show w: operation time in seconds, channels as words.
+    bool shows(const Words& w) const {
+        if (BlockDataForm->MaskEdit16->text() != FormatValue(w.operation * 0.005f))
+            return false;
+        for (int k = 0; k < ChannelCount; ++k)
+            if (box(k + 1)->text() != FormatValue(float(w.channel[k])))
+                return false;
+        return true;
+    }
+
+    // Polls logged from frame `from` on.
+    size_t pollsFrom(size_t from) const {
+        const auto frames = sim_->Frames();
+        size_t n = 0;
+        for (size_t i = from; i < frames.size(); ++i)
+            n += IsPoll(frames[i]) ? 1 : 0;
+        return n;
+    }
+
+    // Frames from `from` on with consecutive repeats (retries) folded.
+    std::vector<Bytes> foldedFrom(size_t from) const {
+        const auto frames = sim_->Frames();
+        std::vector<Bytes> folded;
+        for (size_t i = from; i < frames.size(); ++i)
+            if (folded.empty() || folded.back() != FrameOf(frames[i]))
+                folded.push_back(FrameOf(frames[i]));
+        return folded;
+    }
+
+    // Where the channel set-up starts in the folded frames from `from` on,
+    // once it is there in full and a poll has followed it; else -1.
+    long resentAt(size_t from) const {
+        const auto folded = foldedFrom(from);
+        const auto setUp = SetUpFrames();
+        const auto at = std::find(folded.begin(), folded.end(), setUp.front());
+        if (at == folded.end() || size_t(folded.end() - at) <= setUp.size())
+            return -1;
+        return long(at - folded.begin());
+    }
+
+    // Posts Esc to the window from another thread while the window is in an
+    // exchange (right after the block got a frame), and returns how long the
+    // window took to close, in ms; -1 when it did not close.
+    qint64 escDuringAnExchange() {
+        QWidget* target = BlockDataForm->focusWidget() ? BlockDataForm->focusWidget()
+                                                       : static_cast<QWidget*>(BlockDataForm);
+        // Made here: a key event looks up the keyboard device, a QObject of
+        // this thread.
+        auto* esc = new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        std::atomic<bool> posted{false};
+        Clock::time_point postedAt;
+        Clock::time_point closedAt;
+        bool closed = false;
+        QMetaObject::Connection c = connect(BlockDataForm, &QDialog::finished, this, [&] {
+            closedAt = Clock::now();
+            closed = true;
+        });
+        std::thread poster([&] {
+            sim_->WaitForFrames(sim_->FrameCount() + 1, WaitMs);
+            postedAt = Clock::now();
+            QCoreApplication::postEvent(target, esc);
+            posted = true;
+        });
+        const bool done = QTest::qWaitFor([&] { return posted && closed; }, WaitMs);
+        poster.join();
+        disconnect(c);
+        if (!done)
+            return -1;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(closedAt - postedAt).count();
+    }
+
+private slots:
+    void init() {
+        line_ = std::make_unique<SimulatedBlock>([] {
+            sim::SimOptions options;
+            options.engine = false; // exact words
+            return options;
+        }());
+        QVERIFY(line_->started());
+        sim_ = &line_->block;
+        ResetReceiveSettings();
+        ResetChannelSlots();
+        MainForm = new TMainForm(nullptr);
+        BlockDataForm = new TBlockDataForm(nullptr);
+        ReceiveSettings.PeriodIndex = FastPeriodIndex;
+        ReceiveSettings.ChannelCount = ChannelCount;
+        for (int k = 0; k < ChannelCount; ++k)
+            ReceiveSettings.ChannelParam[k] = Rows[k];
+        MainForm->MakeMassiv();
+        programInputTimeout_ = MainForm->CommPort->InputTimeout();
+        MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
+        BlockDataForm->SetPortDriver(MainForm->CommPort);
+        QVERIFY(BlockDataForm->SetCommPort());
+        setWords(Before);
+        sim_->ClearLog();
+    }
+
+    void cleanup() {
+        delete BlockDataForm;
+        BlockDataForm = nullptr;
+        delete MainForm;
+        MainForm = nullptr;
+        QVERIFY(line_->boxes.empty()); // no message box: every fault here is the pop-up's
+        line_.reset();
+        sim_ = nullptr;
+    }
+
+    void everyFault_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("arg");      // refusal code, bytes kept, or delay in ms
+        QTest::addColumn<QString>("text"); // the pop-up's text; empty: no pop-up
+        using M = sim::FaultMode;
+        QTest::newRow("silent block") << int(M::SilentBlock) << 0 << NoData;
+        QTest::newRow("dead line") << int(M::DeadLine) << 0 << NoData;
+        QTest::newRow("wrong checksum") << int(M::BadChecksum) << 0 << ChecksumError;
+        QTest::newRow("refusal 1F") << int(M::Refusal) << 0x1F << "Control sum error.";
+        QTest::newRow("refusal 2F") << int(M::Refusal) << 0x2F << "Incorrect command.";
+        QTest::newRow("refusal 3F") << int(M::Refusal) << 0x3F << "Command is cancelled.";
+        QTest::newRow("refusal 4F") << int(M::Refusal) << 0x4F << "Packet error.";
+        QTest::newRow("refusal 5F") << int(M::Refusal) << 0x5F << "Unsynchronization.";
+        QTest::newRow("refusal 6F")
+            << int(M::Refusal) << 0x6F << "Access restriction.Data transmit error";
+        QTest::newRow("truncated to half") << int(M::Truncated) << -1 << ChecksumError;
+        QTest::newRow("truncated to the status") << int(M::Truncated) << 1 << ChecksumError;
+        QTest::newRow("truncated before the status") << int(M::Truncated) << 0 << NoData;
+        QTest::newRow("garbage") << int(M::Garbage) << 0 << ChecksumError;
+        QTest::newRow("stray bytes after the reply") << int(M::StrayBytes) << 3 << "";
+        QTest::newRow("slow reply within the time-out") << int(M::SlowReply) << SlowWithinMs << "";
+        // Each late reply lands in the next try, ahead of that try's echo: what
+        // the next try reads is out of step.
+        QTest::newRow("slow reply past the time-out")
+            << int(M::SlowReply) << SlowPastMs << ChecksumError;
+        // "hang-up mid-poll": the link's handling of a lost line is being
+        // reworked (closed port, one message, reopened by the next command);
+        // its row goes here once that lands.
+    }
+
+    void everyFault() {
+        QFETCH(int, mode);
+        QFETCH(int, arg);
+        QFETCH(QString, text);
+        sim::LineFault fault;
+        fault.mode = sim::FaultMode(mode);
+        fault.frames = sim::FaultForGood;
+        fault.refusalCode = uint8_t(arg);
+        fault.keepBytes = arg;
+        fault.delayMs = arg;
+        const bool popUp = !text.isEmpty();
+
+        BlockDataForm->open();
+        QVERIFY(QTest::qWaitForWindowExposed(BlockDataForm));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(Before), WaitMs);
+
+        // The fault, for good. Every text a box is given from now until the
+        // fault ends is recorded: a failed reply must give none.
+        QStringList given;
+        std::vector<QMetaObject::Connection> watch;
+        for (QLineEdit* b : {box(1), box(2), box(3), BlockDataForm->MaskEdit16})
+            watch.push_back(connect(b, &QLineEdit::textChanged, this,
+                                    [&given](const QString& t) { given << t; }));
+        const size_t faultFrom = sim_->FrameCount();
+        sim_->Inject(fault);
+        setWords(During);
+
+        if (popUp) {
+            QTRY_VERIFY_WITH_TIMEOUT(ComErrorShown, WaitMs);
+            QPointer<TCOMErrorForm> shown = COMErrorForm;
+            QVERIFY(shown);
+            QVERIFY(shown->isVisible());
+            // Noise in place of a reply is neither an acknowledge nor a
+            // refusal, and the link keeps the text it had before: none on a
+            // first loss, so the pop-up comes up blank.
+            QEXPECT_FAIL("garbage", "a reply of noise leaves the pop-up's text as it was",
+                         Continue);
+            QCOMPARE(QString::fromStdString(ComErrorText), text);
+            QEXPECT_FAIL("garbage", "a reply of noise leaves the pop-up's text as it was",
+                         Continue);
+            QCOMPARE(shown->ErrorLabel->text(), text);
+            const QString label = shown->ErrorLabel->text();
+            // The failures go on: the one pop-up stays, with its text.
+            const size_t failing = pollsFrom(faultFrom);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                pollsFrom(faultFrom) >= failing + FailedPolls * TBlockLink::Tries, WaitMs);
+            QCOMPARE(COMErrorForm, shown.data());
+            QCOMPARE(shown->ErrorLabel->text(), label);
+            QVERIFY2(given.isEmpty(), qPrintable("shown during the fault: " + given.join(" ")));
+            QVERIFY(shows(Before));
+        } else {
+            // Harmless: every poll is good, the new words show, no pop-up.
+            QTRY_VERIFY_WITH_TIMEOUT(shows(During), WaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(pollsFrom(faultFrom) >= AbsorbedPolls, WaitMs);
+            QVERIFY(!ComErrorShown);
+            QVERIFY(COMErrorForm == nullptr);
+            QVERIFY(shows(During));
+        }
+        for (const auto& c : watch)
+            disconnect(c);
+
+        // The fault ends.
+        const size_t cleared = sim_->FrameCount();
+        sim_->ClearInjected();
+        if (popUp) {
+            QTRY_VERIFY_WITH_TIMEOUT(!ComErrorShown, WaitMs);
+            QVERIFY(COMErrorForm == nullptr);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(During), WaitMs);
+            // After the poll that brought the link back, the next tick binds
+            // the channels again before it polls.
+            QTRY_VERIFY_WITH_TIMEOUT(resentAt(cleared) > 0, WaitMs);
+            const auto folded = foldedFrom(cleared);
+            const auto at = folded.begin() + resentAt(cleared);
+            QCOMPARE(*(at - 1), PollFrame);
+            QCOMPARE(std::vector<Bytes>(at, at + long(SetUpFrames().size())), SetUpFrames());
+            QCOMPARE(*(at + long(SetUpFrames().size())), PollFrame);
+            QVERIFY(!BlockDataForm->ChanResendFlag);
+        } else {
+            setWords(Later);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(Later), WaitMs);
+            const auto folded = foldedFrom(0);
+            QCOMPARE(std::count(folded.begin(), folded.end(), SetUpFrames().front()),
+                     long(1)); // only the set-up at show
+            QVERIFY(!ComErrorShown);
+        }
+
+        // The fault again; Esc while an exchange runs closes the window.
+        MainForm->CommPort->SetInputTimeout(programInputTimeout_);
+        sim_->Inject(fault);
+        if (popUp)
+            QTRY_VERIFY_WITH_TIMEOUT(ComErrorShown, WaitMs);
+        const qint64 tookMs = escDuringAnExchange();
+        QVERIFY2(tookMs >= 0, "Esc did not close the window");
+        QVERIFY2(tookMs <= EscLimitMs, qPrintable(QString("Esc took %1 ms").arg(tookMs)));
+        QVERIFY(!BlockDataForm->isVisible());
+        QVERIFY(!BlockDataForm->DataTimer->Enabled());
+        QVERIFY(!ComErrorShown);
+        QVERIFY(COMErrorForm == nullptr);
+        // Frames written before the close may reach the simulator's log a
+        // moment later, when its thread was held up on a busy machine.
+        QTest::qWait(200);
+        const size_t closedAt = sim_->FrameCount();
+        QTest::qWait(300); // six periods: polling has stopped for good
+        QCOMPARE(sim_->FrameCount(), closedAt);
+    }
+};
+
+QTEST_MAIN(TestFaultInjection)
+#include "tst_faultinjection.moc"
