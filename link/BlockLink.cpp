@@ -182,4 +182,9 @@ void TBlockLink::ChooseErrorText() {
         ComErrorText = linktexts::ChecksumError;
     else if (const char* refusal = RefusalText(ResponseBuffer[StatusOffset]))
         ComErrorText = refusal;
+    else
+        // A status byte that is neither the acknowledge nor a refusal is a
+        // garbled reply. Keeping the old text would show an empty pop-up on a
+        // first loss, or the reason of an earlier, different loss.
+        ComErrorText = linktexts::ChecksumError;
 }

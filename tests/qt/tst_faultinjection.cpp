@@ -279,14 +279,10 @@ private slots:
             QPointer<TCOMErrorForm> shown = COMErrorForm;
             QVERIFY(shown);
             QVERIFY(shown->isVisible());
-            // Noise in place of a reply is neither an acknowledge nor a
-            // refusal, and the link keeps the text it had before: none on a
-            // first loss, so the pop-up comes up blank.
-            QEXPECT_FAIL("garbage", "a reply of noise leaves the pop-up's text as it was",
-                         Continue);
+            // Noise in place of a reply after good ones (neither an
+            // acknowledge nor a refusal) reads as a garbled reply, never as
+            // an empty pop-up.
             QCOMPARE(QString::fromStdString(ComErrorText), text);
-            QEXPECT_FAIL("garbage", "a reply of noise leaves the pop-up's text as it was",
-                         Continue);
             QCOMPARE(shown->ErrorLabel->text(), text);
             const QString label = shown->ErrorLabel->text();
             // The failures go on: the one pop-up stays, with its text.
