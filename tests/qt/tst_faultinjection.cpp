@@ -242,9 +242,9 @@ private slots:
         // the next try reads is out of step.
         QTest::newRow("slow reply past the time-out")
             << int(M::SlowReply) << SlowPastMs << ChecksumError;
-        // "hang-up mid-poll": the link's handling of a lost line is being
-        // reworked (closed port, one message, reopened by the next command);
-        // its row goes here once that lands.
+        // A hang-up mid-poll is not a fault the link rides out: the port is
+        // closed, the message shown once and the next block command reopens
+        // it. tst_portloss drives that through the main window.
     }
 
     void everyFault() {
