@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace bench {
 
@@ -21,7 +22,15 @@ inline void UseOffscreenDisplay() {
 
 // The first command-line argument as a positive count, or the default.
 inline int CountArgument(int argc, char** argv, int fallback) {
-    return argc > 1 ? std::max(1, std::atoi(argv[1])) : fallback;
+    return argc > 1 && argv[1][0] != '-' ? std::max(1, std::atoi(argv[1])) : fallback;
+}
+
+// True when a command-line argument equals flag (e.g. "--report").
+inline bool HasFlag(int argc, char** argv, const char* flag) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == flag)
+            return true;
+    return false;
 }
 
 struct BenchLine {
@@ -29,8 +38,8 @@ struct BenchLine {
     BlockSimProcess block;
     int boxes = 0;
 
-    bool Start() {
-        if (!block.Start(dir.path()))
+    bool Start(bool moving = false) {
+        if (!block.Start(dir.path(), moving))
             return false;
         LinkHooks().ErrorBox = [this](const char*, const char*) { ++boxes; };
         ResetLinkState();

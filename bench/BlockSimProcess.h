@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
@@ -41,8 +42,9 @@ inline std::string BlockSimPath() {
     return dir + "/sim/tool/blocksim";
 }
 
-// blocksim serving COM1 in a folder, paced, with the engine frozen and
-// every frame logged (--verbose) into a file in that folder.
+// blocksim serving COM1 in a folder, paced, with the engine frozen (or
+// moving, as on a running engine) and every frame logged (--verbose) into a
+// file in that folder.
 class BlockSimProcess {
 public:
     BlockSimProcess() = default;
@@ -51,7 +53,7 @@ public:
     BlockSimProcess& operator=(const BlockSimProcess&) = delete;
 
     // Starts the simulator and waits until it serves (it prints its path).
-    bool Start(const std::string& folder) {
+    bool Start(const std::string& folder, bool moving = false) {
         log_ = folder + "/blocksim.log";
         const std::string exe = BlockSimPath();
         int out[2];
@@ -66,8 +68,12 @@ public:
             if (err >= 0)
                 ::dup2(err, STDERR_FILENO);
             ::close(out[0]);
-            ::execl(exe.c_str(), exe.c_str(), "--folder", folder.c_str(), "--com", "1", "--frozen",
-                    "--print-path", "--verbose", static_cast<char*>(nullptr));
+            std::vector<const char*> args = {exe.c_str(), "--folder",     folder.c_str(), "--com",
+                                             "1",         "--print-path", "--verbose"};
+            if (!moving)
+                args.push_back("--frozen");
+            args.push_back(nullptr);
+            ::execv(exe.c_str(), const_cast<char* const*>(args.data()));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -77,6 +83,7 @@ public:
         while (::read(out[0], &c, 1) == 1 && c != '\n')
             line += c;
         ::close(out[0]);
+        slave_ = line;
         if (line.empty()) {
             std::fprintf(stderr, "blocksim did not start (%s)\n", exe.c_str());
             Stop();
@@ -123,10 +130,52 @@ public:
         return count;
     }
 
+    // The pseudo-terminal the simulator serves.
+    const std::string& SlavePath() const { return slave_; }
+
 private:
     pid_t pid_ = -1;
     std::string log_;
+    std::string slave_;
 };
+
+// The simulator's own shortest exchange, in ms: the first byte back leaves
+// its fixed turnaround after the request arrived, every further byte one
+// line time later (sim::SimOptions holds both).
+inline double SimMinimumMs(int lineBytes, double turnaroundUs, int baud) {
+    return turnaroundUs / 1000.0 + (lineBytes - 1) * BitsPerByte * MsPerSecond / baud;
+}
+
+// Peak resident memory of a process ("self" or a pid), in kB (VmHWM).
+inline long PeakResidentKb(const std::string& pid = "self") {
+    FILE* f = std::fopen(("/proc/" + pid + "/status").c_str(), "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            break;
+    std::fclose(f);
+    return kb;
+}
+
+// Processor time of another process so far (user and system), in seconds.
+inline double OtherProcessCpuSeconds(long pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f)
+        return 0;
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* p = std::strrchr(buf, ')'); // after the command name
+    unsigned long utime = 0, stime = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                          &stime) != 2)
+        return 0;
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
 
 // Value at share p (0..1) of sorted values.
 inline double Percentile(std::vector<double> values, double p) {
@@ -135,6 +184,13 @@ inline double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const size_t i = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
     return values[i];
+}
+
+// Processor time this whole process spent in the kernel, in seconds.
+inline double ProcessSystemCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / UsPerSecond;
 }
 
 // Processor time of this whole process (all threads), in seconds.

@@ -1,24 +1,33 @@
 #include "link/ThdTimer.h"
 
+#include "platform/ThreadTiming.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+using TimerClock = std::chrono::steady_clock;
 
 // Everything the worker and the ticks it hands over share. A tick holds its
 // own reference, so it stays valid when the handler frees the timer.
 struct TTimerThreadState {
     std::mutex Mutex;
-    std::condition_variable Wake; // any change below
-    uint32_t Interval = 0;        // ms, read at the start of each sleep
-    bool Ticking = false;         // the worker sleeps and ticks
-    bool Terminated = false;      // the worker loop ends
-    uint64_t Epoch = 0;           // bumped on every start and stop
-    bool TickPosted = false;      // a tick waits to run on the timer's thread
-    uint64_t TickEpoch = 0;       // the epoch the posted tick belongs to
-    bool TickFinished = false;    // the posted tick has run (or was dropped)
+    std::condition_variable Wake;        // any change below
+    uint32_t Interval = 0;               // ms, read at the start of each sleep
+    bool Ticking = false;                // the worker sleeps and ticks
+    bool Terminated = false;             // the worker loop ends
+    uint64_t Epoch = 0;                  // bumped on every start and stop
+    bool TickPosted = false;             // a tick waits to run on the timer's thread
+    uint64_t TickEpoch = 0;              // the epoch the posted tick belongs to
+    bool TickFinished = false;           // the posted tick has run (or was dropped)
+    TimerClock::time_point TickReturned; // when the posted tick's handler returned
 };
 
 namespace {
+
+// The worker's sleeps end this close to their deadline (the system's default
+// allowance is 50 µs, which it uses to batch wake-ups).
+constexpr uint32_t WorkerTimerSlackNs = 1000;
 
 QThread::Priority ToQtPriority(TThreadPriority Priority) {
     switch (Priority) {
@@ -86,17 +95,28 @@ void TTimerThread::Stop() {
 }
 
 void TTimerThread::Execute() {
-    using Clock = std::chrono::steady_clock;
+    platform::SetThreadTimerSlack(WorkerTimerSlackNs); // best effort
     TTimerThreadState& s = *FState;
     std::unique_lock<std::mutex> lock(s.Mutex);
+    // The end of the last tick that ran, and the start or stop it belongs to.
+    TimerClock::time_point lastReturn;
+    uint64_t lastReturnEpoch = 0;
+    bool haveReturn = false;
     while (!s.Terminated) {
         s.Wake.wait(lock, [&] { return s.Terminated || s.Ticking; });
         if (s.Terminated)
             break;
         const uint64_t epoch = s.Epoch;
-        const Clock::time_point due = Clock::now() + std::chrono::milliseconds(s.Interval);
+        // The period runs from the moment the last handler returned, not from
+        // this thread's wake-up after it: the far end then never gets a
+        // request sooner than the interval after the last exchange, and no
+        // later than the wake-up allows. A fresh start sleeps a full interval.
+        const TimerClock::time_point from =
+            haveReturn && lastReturnEpoch == epoch ? lastReturn : TimerClock::now();
+        const TimerClock::time_point due = from + std::chrono::milliseconds(s.Interval);
         // A stop, a restart or the end cuts the sleep short; the loop then
         // begins again from the top (a new start sleeps a full interval).
+        // The wait is on an absolute deadline of the monotonic clock.
         if (s.Wake.wait_until(lock, due, [&] { return s.Terminated || s.Epoch != epoch; }))
             continue;
         s.TickPosted = true;
@@ -109,6 +129,9 @@ void TTimerThread::Execute() {
         // holding it, so this cannot deadlock.
         QMetaObject::invokeMethod(this, "DoTimer", Qt::QueuedConnection);
         s.Wake.wait(lock, [&] { return s.Terminated || s.TickFinished; });
+        lastReturn = s.TickReturned;
+        lastReturnEpoch = epoch;
+        haveReturn = true;
     }
 }
 
@@ -131,8 +154,10 @@ void TTimerThread::DoTimer() {
         FOwner->Timer(); // may destroy FOwner; this object stays until later
         FInTick = false;
     }
+    const TimerClock::time_point returned = TimerClock::now();
     {
         std::lock_guard<std::mutex> lock(state->Mutex);
+        state->TickReturned = returned;
         state->TickFinished = true;
     }
     state->Wake.notify_all();

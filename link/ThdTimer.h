@@ -14,11 +14,13 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 class TThreadedTimer;
 struct TTimerThreadState;
 
-// Worker of a TThreadedTimer: sleeps the interval, hands the tick to the
-// thread the timer lives on and waits until the tick has run there, then
-// sleeps again. It is stopped and started by a flag, never suspended; every
-// start begins a full interval. The object itself lives on the timer's
-// thread, so the queued DoTimer runs there.
+// Worker of a TThreadedTimer: sleeps until the interval has passed since the
+// last tick's handler returned, hands the tick to the thread the timer lives
+// on and waits until the tick has run there, then sleeps again. Its sleeps
+// end close to their deadline (a small timer slack on this thread). It is
+// stopped and started by a flag, never suspended; every start begins a full
+// interval. The object itself lives on the timer's thread, so the queued
+// DoTimer runs there.
 class TTimerThread final : public QThread {
     Q_OBJECT
 
@@ -57,11 +59,12 @@ private:
 
 // A timer whose period is measured by a worker thread of its own and whose
 // handler runs on the thread the timer lives on (the user-interface thread).
-// The next period starts only after the handler has returned, so ticks never
-// overlap and a slow handler stretches the period. Once the timer stops
-// (Enabled false, Interval 0 or no OnTimer), no handler call runs any more,
-// not even for a tick the worker had already handed over. Use the timer on
-// the thread it was created on.
+// The next period starts at the moment the handler returns, so ticks never
+// overlap, a slow handler stretches the period, and a tick starts the
+// interval (plus the worker's wake-up and the hand-over) after the previous
+// one ended. Once the timer stops (Enabled false, Interval 0 or no OnTimer),
+// no handler call runs any more, not even for a tick the worker had already
+// handed over. Use the timer on the thread it was created on.
 class TThreadedTimer : public QObject {
     Q_OBJECT
 

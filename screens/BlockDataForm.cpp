@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -76,7 +77,12 @@ QLineEdit* ValueBox(QWidget* parent, const QString& name, const QRect& geometry)
     box->setObjectName(name);
     box->setReadOnly(true);
     box->setFrame(false);
-    box->setFont(Bold(parent->font()));
+    // Numbers need no text shaping (no ligatures, no kerning of digits):
+    // without it a new value is laid out and measured for about half the
+    // cost, and drawn with the same pixels.
+    QFont font = Bold(parent->font());
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    box->setFont(font);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Text, Qt::blue);
@@ -92,6 +98,19 @@ QLineEdit* ValueBox(QWidget* parent, const QString& name, const QRect& geometry)
 void ShowValueBox(QLineEdit* box, bool shown) {
     box->parentWidget()->setVisible(shown);
     box->setVisible(shown);
+}
+
+// Gives a value box a new text; a box whose text stays is not touched, so
+// it is neither laid out nor repainted again.
+void SetValueText(QLineEdit* box, const QString& text) {
+    if (box->text() != text)
+        box->setText(text);
+}
+
+// The decimal separator of the user's locale, as the value format uses it.
+QChar DecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
 }
 
 QString Show(const char* cp1251) {
@@ -268,13 +287,30 @@ void TBlockDataForm::DataTimerTick() {
     FillFrame(RequestFrame, poll);
     if (!ComSendReceive(poll.Wait, poll.ReplyLength))
         return;
+    // The boxes are set from the event loop just after the tick returns,
+    // long before the next tick is handed over, so the timer's period (which
+    // runs from the tick's return) starts at the end of the exchange and not
+    // after the display. The reply is kept: the next exchange refills the
+    // buffer.
+    PendingReply = ResponseBuffer;
+    if (!DisplayPending) {
+        DisplayPending = true;
+        QMetaObject::invokeMethod(this, &TBlockDataForm::ShowPendingReply, Qt::QueuedConnection);
+    }
+}
 
-    MaskEdit16->setText(FormatValue(OperationTimeSeconds(LiveDataWord(ResponseBuffer, 0))));
+void TBlockDataForm::ShowPendingReply() {
+    DisplayPending = false;
+    ShowLiveData(PendingReply);
+}
+
+void TBlockDataForm::ShowLiveData(const TResponseBuffer& reply) {
+    const QChar separator = DecimalSeparator();
+    SetValueText(MaskEdit16, FormatValue(OperationTimeSeconds(LiveDataWord(reply, 0)), separator));
     for (int r = 0; r < ReceiveSettings.ChannelCount && r < MaxChannels; ++r) {
         const TChannelSlot& slot = ChannelSlots[r];
-        const float v =
-            ChannelValue(LiveDataWord(ResponseBuffer, r + 1), slot.IsSigned != 0, slot.Divisor);
-        ValueEdits[r]->setText(FormatValue(v));
+        const float v = ChannelValue(LiveDataWord(reply, r + 1), slot.IsSigned != 0, slot.Divisor);
+        SetValueText(ValueEdits[r], FormatValue(v, separator));
     }
 }
 

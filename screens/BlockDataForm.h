@@ -40,8 +40,10 @@ public:
     // Sends the channel set-up: slot 0 to the operation time counter, slots
     // 1..ChannelCount to the active channels.
     void SetChan();
-    // One poll and one display update.
+    // One poll; a good reply is shown right after the tick returns.
     void DataTimerTick();
+    // Shows a live data reply: every box whose text changes.
+    void ShowLiveData(const TResponseBuffer& reply);
     void CloseBtnClick();
     void CloseForm();
 
@@ -62,6 +64,10 @@ protected:
 private:
     void BuildControls();
     void FormShow();
+    void ShowPendingReply();
+
+    TResponseBuffer PendingReply; // the last good live data reply not yet shown
+    bool DisplayPending = false;
 };
 
 extern TBlockDataForm* BlockDataForm;

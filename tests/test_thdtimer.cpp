@@ -8,6 +8,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -37,6 +38,7 @@ constexpr Ms ClockSlack = Ms(1);  // rounding between the worker's and the test'
 // Records the handler calls of one timer.
 struct TickLog {
     std::vector<Clock::time_point> Starts;
+    std::vector<Clock::time_point> Ends; // after the handler's own work
     int Active = 0;
     int MaxActive = 0;
     bool OffThread = false;
@@ -53,6 +55,7 @@ struct TickLog {
             MaxActive = std::max(MaxActive, ++Active);
             if (HandlerTime.count() > 0)
                 std::this_thread::sleep_for(HandlerTime);
+            Ends.push_back(Clock::now());
             --Active;
             if (Extra)
                 Extra(sender);
@@ -148,6 +151,24 @@ const EdgeCase EdgeCases[] = {
          ASSERT_TRUE(WaitForTicks(log, 5));
          for (size_t i = 1; i < log.Starts.size(); ++i)
              EXPECT_GE(log.Starts[i] - log.Starts[i - 1], Ms(130) - ClockSlack) << "tick " << i;
+     }},
+    // The next tick starts the interval after the handler returned, never
+    // sooner, and not the interval after some later moment: with a 30 ms
+    // handler and 50 ms, starts come about 80 ms apart.
+    {"PeriodRunsFromTheHandlersReturn",
+     [](TThreadedTimer& t, TickLog& log) {
+         log.HandlerTime = Ms(30);
+         t.SetInterval(50);
+         t.SetOnTimer(log.Handler());
+         ASSERT_TRUE(WaitForTicks(log, 8));
+         t.SetEnabled(false);
+         std::vector<Clock::duration> apart;
+         for (size_t i = 1; i < log.Starts.size(); ++i) {
+             EXPECT_GE(log.Starts[i] - log.Ends[i - 1], Ms(50) - ClockSlack) << "tick " << i;
+             apart.push_back(log.Starts[i] - log.Starts[i - 1]);
+         }
+         std::sort(apart.begin(), apart.end());
+         EXPECT_LT(apart[apart.size() / 2], Ms(80) * 3 / 2) << "median period";
      }},
     // The worker waits for each tick, so a busy owner gets one tick, not a backlog.
     {"BusyOwnerGetsNoBacklog",

@@ -170,6 +170,59 @@ private slots:
         BlockDataForm->reject();
     }
 
+    // A poll's values are shown after its tick returns (so the period runs
+    // from the end of the exchange), but always before the next tick starts.
+    void eachPollIsShownBeforeTheNextTick() {
+        useRows(0, 1); // routine engine speed, unsigned, divisor 1
+        const uint16_t address = uint16_t(ParameterCatalogue[0].Address);
+        uint16_t raw = 1000;
+        sim_->SetWord(address, raw);
+        int ticks = 0;
+        int checked = 0;
+        int mismatches = 0;
+        const TThreadedTimer::TNotifyEvent tick = BlockDataForm->DataTimer->OnTimer();
+        BlockDataForm->DataTimer->SetOnTimer([&](TThreadedTimer* sender) {
+            // The buffer still holds the previous tick's reply here.
+            if (ticks++ > 0 && ResponseBuffer[StatusOffset] == StartByte) {
+                const QString previous = FormatValue(float(LiveDataWord(ResponseBuffer, 1)));
+                mismatches += box(1)->text() != previous;
+                ++checked;
+            }
+            sim_->SetWord(address, ++raw); // every reply differs
+            tick(sender);
+        });
+        BlockDataForm->open();
+        QTRY_VERIFY(checked >= 5);
+        BlockDataForm->reject();
+        QCOMPARE(mismatches, 0);
+    }
+
+    // The value boxes skip text shaping, which is cheaper; numbers must still
+    // come out pixel for pixel as a shaped text in the same font.
+    void valueBoxesDrawNumbersAsShapedText() {
+        useRows(0, 1);
+        BlockDataForm->open();
+        BlockDataForm->DataTimer->SetEnabled(false);
+        QLineEdit* value = box(1);
+        QLineEdit shaped;
+        shaped.setReadOnly(true);
+        shaped.setFrame(false);
+        QFont font = value->font();
+        font.setStyleStrategy(QFont::PreferDefault);
+        shaped.setFont(font);
+        shaped.setAlignment(value->alignment());
+        shaped.setPalette(value->palette());
+        shaped.resize(value->size());
+        const QString texts[] = {"0.00",    "-12.13",   "1234.56",   "7.50", "327.67",
+                                 "4711,08", "65535.00", "-32767.00", "-0.01"};
+        for (const QString& text : texts) {
+            value->setText(text);
+            shaped.setText(text);
+            QCOMPARE(value->grab().toImage(), shaped.grab().toImage());
+        }
+        BlockDataForm->reject();
+    }
+
     void silentBlockKeepsTheBoxesAndRecoveryResendsTheSetUp() {
         useRows(0, 2);
         sim_->SetWord(0xF6DC, 850);
