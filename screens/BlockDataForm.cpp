@@ -5,6 +5,7 @@
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
 #include "screens/COMErrorForm.h"
+#include "screens/FitFont.h"
 #include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 
@@ -50,6 +51,9 @@ constexpr int StatusPanelWidth = 50;
 constexpr int DesignInterval = 50;
 constexpr int FrameMargin = 4;
 constexpr QColor ValueBackground(192, 220, 192);
+// The widest text a value box must show whole: the most negative signed word
+// (32769 read as -32767) over a divisor of 1.
+constexpr const char* WidestValue = "-32767.00";
 
 // Object names of the short name labels, row by row.
 const char* const ShortNameObjects[MaxChannels] = {
@@ -82,7 +86,6 @@ QLineEdit* ValueBox(QWidget* parent, const QString& name, const QRect& geometry)
     // cost, and drawn with the same pixels.
     QFont font = Bold(parent->font());
     font.setStyleStrategy(QFont::PreferNoShaping);
-    box->setFont(font);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Text, Qt::blue);
@@ -91,6 +94,9 @@ QLineEdit* ValueBox(QWidget* parent, const QString& name, const QRect& geometry)
     box->setAutoFillBackground(true);
     box->setAttribute(Qt::WA_OpaquePaintEvent);
     box->setGeometry(panel->contentsRect());
+    // The widest value a box can show must stay whole: a box too narrow
+    // scrolls its text and hides the leading digit, and a value is misread.
+    box->setFont(FontToFit(font, WidestValue, LineEditTextRoom(box)));
     return box;
 }
 

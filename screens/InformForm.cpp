@@ -4,6 +4,7 @@
 #include "link/CommandSet.h"
 #include "link/LinkState.h"
 #include "screens/BlockDataForm.h"
+#include "screens/FitFont.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -68,9 +69,6 @@ constexpr QRect Bevel3Rect(226, 4, 239, 183);
 constexpr QRect Panel3Rect(226, 194, 239, 141);
 constexpr QRect OKInformRect(227, 338, 240, 41);
 constexpr int PanelLineWidth = 1;
-constexpr int LineEditMargin = 2; // a line edit's own space on each side of its text
-constexpr int CursorWidth = 1;
-constexpr int SmallestPixels = 7;
 
 // The bars in the order of WorkHours[1] to [4].
 const char* const BarNames[BarCount] = {"Shape1", "Shape2", "Shape3", "Shape4"};
@@ -187,19 +185,7 @@ QLineEdit* Edit(QWidget* parent, const char* name, const QRect& place, bool fiel
 // than most systems have: a text that does not fit gets a narrower face and,
 // if need be, a smaller size; the edit shows the text from its start.
 void SetText(QLineEdit* edit, const QString& text, const QFont& base) {
-    const int frame =
-        edit->hasFrame() ? 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
-    const int room = edit->width() - frame - 2 * LineEditMargin - CursorWidth;
-    auto fits = [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(text) <= room; };
-    QFont font = base;
-    if (!fits(font)) {
-        int pixels = QFontInfo(base).pixelSize();
-        font.setPixelSize(pixels);
-        font.setStretch(QFont::SemiCondensed);
-        while (pixels > SmallestPixels && !fits(font))
-            font.setPixelSize(--pixels);
-    }
-    edit->setFont(font);
+    edit->setFont(FontToFit(base, text, LineEditTextRoom(edit)));
     edit->setText(text);
     edit->setCursorPosition(0);
 }

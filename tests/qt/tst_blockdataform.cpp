@@ -14,6 +14,7 @@
 #include "sim/BlockSimulator.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -100,6 +101,19 @@ private slots:
         QVERIFY(line_->boxes.empty());
         line_.reset();
         sim_ = nullptr;
+    }
+
+    // The widest values (the most negative signed word, the largest unsigned
+    // one) fit their boxes whole: a box that scrolls hides the leading digit.
+    void theWidestValuesStayWhole() {
+        for (int row = 1; row <= 16; ++row) {
+            const QLineEdit* b = box(row);
+            // A line edit keeps 2 pixels each side and one for the cursor.
+            const int room = b->contentsRect().width() - 2 * 2 - 1;
+            for (const char* widest : {"-32767.00", "65535.00"})
+                QVERIFY2(QFontMetrics(b->font()).horizontalAdvance(widest) <= room,
+                         qPrintable(b->objectName() + " cuts " + widest));
+        }
     }
 
     void showSendsTheChannelSetUpThenPolls_data() {
