@@ -16,7 +16,9 @@
 #include <QLocale>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 TBlockDataForm* BlockDataForm = nullptr;
 
@@ -51,6 +53,9 @@ constexpr int StatusPanelWidth = 50;
 constexpr int DesignInterval = 50;
 constexpr int FrameMargin = 4;
 constexpr QColor ValueBackground(192, 220, 192);
+// The boxes show the newest values at most this often.
+constexpr int MaxDisplaysPerSecond = 25;
+constexpr qint64 DisplayIntervalMs = 1000 / MaxDisplaysPerSecond;
 // The widest text a value box must show whole: the most negative signed word
 // (32769 read as -32767) over a divisor of 1.
 constexpr const char* WidestValue = "-32767.00";
@@ -293,20 +298,26 @@ void TBlockDataForm::DataTimerTick() {
     FillFrame(RequestFrame, poll);
     if (!ComSendReceive(poll.Wait, poll.ReplyLength))
         return;
-    // The boxes are set from the event loop just after the tick returns,
-    // long before the next tick is handed over, so the timer's period (which
-    // runs from the tick's return) starts at the end of the exchange and not
-    // after the display. The reply is kept: the next exchange refills the
-    // buffer.
+    // The boxes are set from the event loop after the tick returns, so the
+    // timer's period (which runs from the tick's return) starts at the end
+    // of the exchange and not after the display. They are set at most
+    // MaxDisplaysPerSecond times a second, always with the newest reply:
+    // at the fastest periods the block answers some 65 times a second, more
+    // than anyone reads and than the screen shows, and every display costs
+    // more than the exchange. The reply is kept: the next exchange refills
+    // the buffer.
     PendingReply = ResponseBuffer;
     if (!DisplayPending) {
         DisplayPending = true;
-        QMetaObject::invokeMethod(this, &TBlockDataForm::ShowPendingReply, Qt::QueuedConnection);
+        const qint64 since = SinceShown.isValid() ? SinceShown.elapsed() : DisplayIntervalMs;
+        QTimer::singleShot(int(std::max<qint64>(0, DisplayIntervalMs - since)), this,
+                           &TBlockDataForm::ShowPendingReply);
     }
 }
 
 void TBlockDataForm::ShowPendingReply() {
     DisplayPending = false;
+    SinceShown.start();
     ShowLiveData(PendingReply);
 }
 

@@ -4,6 +4,7 @@
 #include "settings/ReceiveSettings.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QFrame;
 class QLabel;
@@ -68,6 +69,7 @@ private:
 
     TResponseBuffer PendingReply; // the last good live data reply not yet shown
     bool DisplayPending = false;
+    QElapsedTimer SinceShown; // since the boxes were last set
 };
 
 extern TBlockDataForm* BlockDataForm;

@@ -14,6 +14,7 @@
 #include "sim/BlockSimulator.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,6 +210,36 @@ private slots:
         QTRY_VERIFY(checked >= 5);
         BlockDataForm->reject();
         QCOMPARE(mismatches, 0);
+    }
+
+    // At the fastest period the block answers more often than the boxes are
+    // set (at most 25 times a second), and what they end on is the newest
+    // reply, never an older one.
+    void fastPollsAreShownAtMost25TimesASecondEndingOnTheNewest() {
+        useRows(0, 1);
+        ReceiveSettings.PeriodIndex = 0; // 5 ms
+        const uint16_t address = uint16_t(ParameterCatalogue[0].Address);
+        uint16_t raw = 1000;
+        int ticks = 0;
+        const TThreadedTimer::TNotifyEvent tick = BlockDataForm->DataTimer->OnTimer();
+        BlockDataForm->DataTimer->SetOnTimer([&](TThreadedTimer* sender) {
+            sim_->SetWord(address, ++raw); // every reply differs
+            ++ticks;
+            tick(sender);
+        });
+        int shown = 0;
+        connect(box(1), &QLineEdit::textChanged, this, [&shown] { ++shown; });
+        QElapsedTimer clock;
+        clock.start();
+        BlockDataForm->open();
+        QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 1500, 5000);
+        const double seconds = clock.elapsed() / 1000.0;
+        const int polled = ticks;
+        BlockDataForm->DataTimer->SetOnTimer(tick); // the values stand still
+        QVERIFY2(shown <= 30 * seconds, qPrintable(QString("%1 shown").arg(shown)));
+        QVERIFY2(polled > shown, qPrintable(QString("%1 polls, %2 shown").arg(polled).arg(shown)));
+        QTRY_COMPARE(box(1)->text(), FormatValue(float(raw)));
+        BlockDataForm->reject();
     }
 
     // The value boxes skip text shaping, which is cheaper; numbers must still
