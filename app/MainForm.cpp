@@ -10,6 +10,7 @@
 #include "screens/BlockDataForm.h"
 #include "screens/ErrorBox.h"
 #include "screens/ErrorForm.h"
+#include "screens/Glyphs.h"
 #include "screens/InformForm.h"
 #include "screens/SetInputForm.h"
 #include "settings/ChannelSlots.h"
@@ -59,7 +60,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    setWindowIcon(GlyphIcon(TGlyph::Window));
 
     auto* client = new QWidget(this);
     client->setFixedSize(ClientWidth, ClientHeight);
@@ -88,24 +89,24 @@ void TMainForm::BuildMenu() {
     BlockMenu->setObjectName("BlockMenu");
     BlockMenu->menuAction()->setObjectName("BlockMenuAction");
 
-    auto item = [this](const char* name, const char* caption, QKeySequence key,
-                       QStyle::StandardPixmap glyph, void (TMainForm::*slot)()) {
-        QAction* action = BlockMenu->addAction(style()->standardIcon(glyph), caption);
+    auto item = [this](const char* name, const char* caption, QKeySequence key, TGlyph glyph,
+                       void (TMainForm::*slot)()) {
+        QAction* action = BlockMenu->addAction(GlyphIcon(glyph), caption);
         action->setObjectName(name);
         action->setShortcut(key);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    BlockDataMenu = item("BlockDataMenu", texts::BlockDataMenu, Qt::Key_F2, QStyle::SP_MediaPlay,
+    BlockDataMenu = item("BlockDataMenu", texts::BlockDataMenu, Qt::Key_F2, TGlyph::Receive,
                          &TMainForm::BlockDataClick);
     BlockInformMenu = item("BlockInformMenu", texts::BlockInformMenu, Qt::Key_F3,
-                           QStyle::SP_MessageBoxInformation, &TMainForm::BlockInformClick);
-    BlockErrorMenu = item("BlockErrorMenu", texts::BlockErrorMenu, Qt::Key_F4,
-                          QStyle::SP_MessageBoxWarning, &TMainForm::BlockErrorMenuClick);
+                           TGlyph::Information, &TMainForm::BlockInformClick);
+    BlockErrorMenu = item("BlockErrorMenu", texts::BlockErrorMenu, Qt::Key_F4, TGlyph::Errors,
+                          &TMainForm::BlockErrorMenuClick);
     N2 = BlockMenu->addSeparator();
     N2->setObjectName("N2");
     BlockSetInputMenu = item("BlockSetInputMenu", texts::BlockSetInputMenu, Qt::Key_F5,
-                             QStyle::SP_FileDialogDetailedView, &TMainForm::BlockSetInputMenuClick);
+                             TGlyph::Setup, &TMainForm::BlockSetInputMenuClick);
 
     AdvertMenu = bar->addAction(texts::AdvertMenu);
     AdvertMenu->setObjectName("AdvertMenu");
@@ -140,13 +141,13 @@ void TMainForm::BuildToolBar() {
         b->setFixedSize(width, ButtonHeight);
         ToolBar1->addWidget(b);
     };
-    auto command = [this](const char* name, const char* caption, QStyle::StandardPixmap glyph,
+    auto command = [this](const char* name, const char* caption, TGlyph glyph,
                           void (TMainForm::*slot)()) {
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(name);
         b->setAutoRaise(true);
         b->setText(caption);
-        b->setIcon(style()->standardIcon(glyph));
+        b->setIcon(GlyphIcon(glyph));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setFont(MainFont(true));
         b->setFixedSize(CommandWidth, ButtonHeight);
@@ -157,25 +158,24 @@ void TMainForm::BuildToolBar() {
     };
 
     spacer("SpeedButton2", SpacerWidth);
-    BlockDataButton = command("BlockDataButton", texts::BlockDataButton, QStyle::SP_MediaPlay,
+    BlockDataButton = command("BlockDataButton", texts::BlockDataButton, TGlyph::Receive,
                               &TMainForm::BlockDataClick);
     spacer("SpeedButton3", SpacerWidth);
-    InformButton = command("InformButton", texts::InformButton, QStyle::SP_MessageBoxInformation,
+    InformButton = command("InformButton", texts::InformButton, TGlyph::Information,
                            &TMainForm::BlockInformClick);
     spacer("SpeedButton4", SpacerWidth);
-    ErrorButton = command("ErrorButton", texts::ErrorButton, QStyle::SP_MessageBoxWarning,
-                          &TMainForm::BlockErrorMenuClick);
+    ErrorButton =
+        command("ErrorButton", texts::ErrorButton, TGlyph::Errors, &TMainForm::BlockErrorMenuClick);
     spacer("SpeedButton5", SpacerWidth);
-    SetinputButton = command("SetinputButton", texts::SetinputButton,
-                             QStyle::SP_FileDialogDetailedView, &TMainForm::BlockSetInputMenuClick);
+    SetinputButton = command("SetinputButton", texts::SetinputButton, TGlyph::Setup,
+                             &TMainForm::BlockSetInputMenuClick);
     spacer("SpeedButton14", SpacerWidth);
     spacer("SpeedButton15", WideSpacerWidth);
     spacer("SpeedButton1", SpacerWidth);
-    AdvertButton = command("AdvertButton", texts::AdvertButton, QStyle::SP_DialogHelpButton,
+    AdvertButton = command("AdvertButton", texts::AdvertButton, TGlyph::Program,
                            &TMainForm::AdvertButtonClick);
     spacer("SpeedButton7", SpacerWidth);
-    ExitButton = command("ExitButton", texts::ExitButton, QStyle::SP_DialogCloseButton,
-                         &TMainForm::FileExit);
+    ExitButton = command("ExitButton", texts::ExitButton, TGlyph::Close, &TMainForm::FileExit);
     spacer("SpeedButton6", SpacerWidth);
 }
 

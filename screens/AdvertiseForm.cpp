@@ -1,4 +1,5 @@
 #include "screens/AdvertiseForm.h"
+#include "screens/Glyphs.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -177,7 +178,7 @@ void TAdvertiseForm::BuildControls() {
     CloseBtn = new QToolButton(this);
     CloseBtn->setObjectName("CloseBtn");
     CloseBtn->setAutoRaise(true);
-    CloseBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    CloseBtn->setIcon(GlyphIcon(TGlyph::Close));
     CloseBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     CloseBtn->setGeometry((ClientWidth - CloseWidth) / 2, CloseTop, CloseWidth, CloseHeight);
     connect(CloseBtn, &QToolButton::clicked, this, &TAdvertiseForm::CloseBtnClick);

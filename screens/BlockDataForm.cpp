@@ -6,6 +6,7 @@
 #include "link/ThdTimer.h"
 #include "screens/COMErrorForm.h"
 #include "screens/FitFont.h"
+#include "screens/Glyphs.h"
 #include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 
@@ -211,7 +212,7 @@ void TBlockDataForm::BuildControls() {
     CloseBtn = new QToolButton(this);
     CloseBtn->setObjectName("CloseBtn");
     CloseBtn->setAutoRaise(true);
-    CloseBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    CloseBtn->setIcon(GlyphIcon(TGlyph::Close));
     CloseBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     CloseBtn->setGeometry((ClientWidth - CloseWidth) / 2, CloseTop, CloseWidth, CloseHeight);
     connect(CloseBtn, &QToolButton::clicked, this, &TBlockDataForm::CloseBtnClick);

@@ -4,6 +4,7 @@
 #include "link/BlockLink.h"
 #include "link/LinkState.h"
 #include "screens/BlockDataForm.h"
+#include "screens/Glyphs.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -98,12 +99,11 @@ private:
     static int TickOf(const QListWidgetItem* item) { return item ? int(item->checkState()) : -1; }
 };
 
-QToolButton* FlatButton(QWidget* parent, const char* name, QStyle::StandardPixmap picture,
-                        int top) {
+QToolButton* FlatButton(QWidget* parent, const char* name, TGlyph picture, int top) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setIcon(parent->style()->standardIcon(picture));
+    button->setIcon(GlyphIcon(picture));
     button->setIconSize(QSize(ButtonIconSize, ButtonIconSize));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setFocusPolicy(Qt::TabFocus); // reached by Tab; a click leaves the focus where it was
@@ -162,10 +162,10 @@ void TErrorForm::BuildControls() {
     ErrorList->setPalette(listPalette);
     ErrorList->setGeometry(ListRect);
 
-    ReloadBtn = FlatButton(this, "ReloadBtn", QStyle::SP_BrowserReload, ReloadTop);
-    ClrBtn = FlatButton(this, "ClrBtn", QStyle::SP_DialogDiscardButton, ClrTop);
-    ClrAllBtn = FlatButton(this, "ClrAllBtn", QStyle::SP_TrashIcon, ClrAllTop);
-    CloseBtn = FlatButton(this, "CloseBtn", QStyle::SP_DialogCloseButton, CloseTop);
+    ReloadBtn = FlatButton(this, "ReloadBtn", TGlyph::Reload, ReloadTop);
+    ClrBtn = FlatButton(this, "ClrBtn", TGlyph::Discard, ClrTop);
+    ClrAllBtn = FlatButton(this, "ClrAllBtn", TGlyph::ClearAll, ClrAllTop);
+    CloseBtn = FlatButton(this, "CloseBtn", TGlyph::Close, CloseTop);
     connect(ReloadBtn, &QToolButton::clicked, this, &TErrorForm::ReloadClick);
     connect(ClrBtn, &QToolButton::clicked, this, &TErrorForm::ClearErrorClick);
     connect(ClrAllBtn, &QToolButton::clicked, this, &TErrorForm::ClearAllClick);

@@ -5,6 +5,7 @@
 #include "link/LinkState.h"
 #include "screens/BlockDataForm.h"
 #include "screens/FitFont.h"
+#include "screens/Glyphs.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -284,7 +285,7 @@ void TInformForm::BuildControls() {
     OKInform = new QToolButton(this);
     OKInform->setObjectName("OKInform");
     OKInform->setAutoRaise(true);
-    OKInform->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    OKInform->setIcon(GlyphIcon(TGlyph::Close));
     OKInform->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     OKInform->setGeometry(OKInformRect);
     connect(OKInform, &QToolButton::clicked, this, &TInformForm::OKInformClick);

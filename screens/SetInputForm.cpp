@@ -5,6 +5,7 @@
 #include "link/CPDrv.h"
 #include "platform/PortLink.h"
 #include "screens/BlockDataForm.h"
+#include "screens/Glyphs.h"
 #include "settings/ChannelSlots.h"
 
 #include <QAbstractItemView>
@@ -117,12 +118,11 @@ QFrame* MakeBevel(QWidget* parent, const char* name, const QRect& geometry) {
     return bevel;
 }
 
-QToolButton* MakeButton(QWidget* parent, const char* name, QStyle::StandardPixmap picture,
-                        int left) {
+QToolButton* MakeButton(QWidget* parent, const char* name, TGlyph picture, int left) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setIcon(parent->style()->standardIcon(picture));
+    button->setIcon(GlyphIcon(picture));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setFont(Bold(parent->font()));
     button->setGeometry(left, ButtonTop, ButtonWidth, ButtonHeight);
@@ -220,9 +220,9 @@ void TSetInputForm::BuildControls() {
     Label2 = MakeLabel(this, "Label2", PeriodLabelRect);
     TimeSelect = MakeList(this, "TimeSelect", PeriodBoxRect);
 
-    SetInputCancel = MakeButton(this, "SetInputCancel", QStyle::SP_DialogCancelButton, CancelLeft);
+    SetInputCancel = MakeButton(this, "SetInputCancel", TGlyph::Close, CancelLeft);
     connect(SetInputCancel, &QToolButton::clicked, this, &TSetInputForm::SetInputCancelClick);
-    SetInputOK = MakeButton(this, "SetInputOK", QStyle::SP_DialogOkButton, OKLeft);
+    SetInputOK = MakeButton(this, "SetInputOK", TGlyph::Ok, OKLeft);
     connect(SetInputOK, &QToolButton::clicked, this, &TSetInputForm::SetInputOKClick);
 
     // The window sees keys before its controls: Esc closes from any of them.
