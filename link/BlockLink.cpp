@@ -102,6 +102,7 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
     if (busy_ || !port_ || !port_->Connected())
         return false;
     BusyGuard guard(busy_);
+    LastTries = 0;
     replyLength = std::clamp(replyLength, StatusOnlyReply, ResponseBufferSize - EchoSize);
     const uint32_t want = uint32_t(EchoSize + replyLength);
 
@@ -116,6 +117,7 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
         // Stale bytes of an earlier exchange are dropped before sending, so
         // that neither the request nor its echo can be purged.
         port_->FlushBuffers(true, true);
+        ++LastTries;
         if (port_->SendData(RequestFrame.Bytes, RequestSize) == 0) {
             LosePort();
             return false;

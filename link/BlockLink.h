@@ -45,6 +45,9 @@ public:
     bool NoDataFlag = false;
     bool SumOkFlag = false;
     bool ChanResendFlag = false;
+    // Requests the last exchange sent: 1 when the first try succeeded, up to
+    // Tries; 0 when it sent none.
+    int LastTries = 0;
 
     void SetPortDriver(TCommPortDriver* port) { port_ = port; }
     TCommPortDriver* PortDriver() const { return port_; }

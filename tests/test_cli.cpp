@@ -271,7 +271,7 @@ TEST(Cli, LiveCountRecordsTheBlocksValues) {
                              "--count", "5", "--output", "run.csv", "--stats"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(Has(r.err, "polls 5, lines 5, failed exchanges 0")) << r.err;
+    EXPECT_TRUE(Has(r.err, "polls 5, lines 5, failed exchanges 0, retries 0")) << r.err;
     EXPECT_TRUE(Has(r.err, "cycle time median ")) << r.err;
 
     const std::vector<std::string> lines = CsvLines(ReadFile("run.csv"));

@@ -118,9 +118,8 @@ TEST(CliFormat, CycleStatistics) {
     s.Polls = 11;
     s.Lines = 9;
     s.FailedExchanges = 2;
+    s.Retries = 21;
     s.CycleMs = cycles;
-    EXPECT_EQ(StatsText(s),
-              "polls 11, lines 9, failed exchanges 2, retries not counted (the link does not "
-              "report its tries)\n"
-              "cycle time median 16.00 ms, 99th percentile 40.00 ms (10 cycles)\n");
+    EXPECT_EQ(StatsText(s), "polls 11, lines 9, failed exchanges 2, retries 21\n"
+                            "cycle time median 16.00 ms, 99th percentile 40.00 ms (10 cycles)\n");
 }

@@ -223,6 +223,7 @@ TEST(Exchange, RecoveryWithinTheTenTriesNeedsNoPopUp) {
     b.block.SetWord(0xF6B0, 4321);
     EXPECT_TRUE(b.Exchange(ReadLiveDataCommand()));
     EXPECT_EQ(b.block.FrameCount(), 4u);
+    EXPECT_EQ(b.link.LastTries, 4);
     EXPECT_EQ(LiveDataWord(ResponseBuffer, 0), 4321);
     EXPECT_FALSE(ComErrorShown);
 }

@@ -65,6 +65,8 @@ bool TCliLink::Exchange(const TCommand& command) {
     const long boxesBefore = boxes_;
     FillFrame(RequestFrame, command);
     const bool ok = link_.ComSendReceive(command.Wait, command.ReplyLength);
+    if (link_.LastTries > 1)
+        retries_ += link_.LastTries - 1;
     if (!ok)
         ++failed_;
     if (boxes_ != boxesBefore)

@@ -33,6 +33,8 @@ public:
     // A send failed: the port no longer takes bytes (the device is gone).
     bool SendFailed() const { return sendFailed_; }
     long FailedExchanges() const { return failed_; }
+    // Requests repeated because a try failed, over every exchange so far.
+    long Retries() const { return retries_; }
     TBlockLink& Link() { return link_; }
 
 private:
@@ -40,5 +42,6 @@ private:
     TBlockLink link_;
     long boxes_ = 0;
     long failed_ = 0;
+    long retries_ = 0;
     bool sendFailed_ = false;
 };

@@ -102,6 +102,7 @@ int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* 
 
     if (run.Stats) {
         stats.FailedExchanges = link.FailedExchanges();
+        stats.Retries = link.Retries();
         std::fputs(StatsText(stats).c_str(), stderr);
     }
     if (!written) {

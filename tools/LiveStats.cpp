@@ -31,8 +31,8 @@ double NearestRank(std::vector<double> values, double share) {
 
 std::string StatsText(const TLiveStats& s) {
     std::string text = "polls " + std::to_string(s.Polls) + ", lines " + std::to_string(s.Lines) +
-                       ", failed exchanges " + std::to_string(s.FailedExchanges) +
-                       ", retries not counted (the link does not report its tries)\n";
+                       ", failed exchanges " + std::to_string(s.FailedExchanges) + ", retries " +
+                       std::to_string(s.Retries) + "\n";
     if (s.CycleMs.empty())
         return text + "cycle time: fewer than two polls\n";
     return text + "cycle time median " + Ms(NearestRank(s.CycleMs, Median)) +

@@ -9,6 +9,7 @@ struct TLiveStats {
     long Polls = 0;
     long Lines = 0; // polls the block answered
     long FailedExchanges = 0;
+    long Retries = 0; // requests repeated after a failed try
     std::vector<double> CycleMs;
 };
 
