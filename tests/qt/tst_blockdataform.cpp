@@ -12,6 +12,7 @@
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
+#include "tests/qt/ProgramWindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,8 +86,7 @@ private slots:
         sim_ = &line_->block;
         ResetReceiveSettings();
         ResetChannelSlots();
-        MainForm = new TMainForm(nullptr);
-        BlockDataForm = new TBlockDataForm(nullptr);
+        CreateProgramWindows();
         ReceiveSettings.PeriodIndex = FastPeriodIndex;
         MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
         BlockDataForm->SetPortDriver(MainForm->CommPort);
@@ -95,10 +95,7 @@ private slots:
     }
 
     void cleanup() {
-        delete BlockDataForm;
-        BlockDataForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
+        DeleteProgramWindows();
         QVERIFY(line_->boxes.empty());
         line_.reset();
         sim_ = nullptr;

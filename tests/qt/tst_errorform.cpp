@@ -8,6 +8,7 @@
 #include "screens/ErrorForm.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
+#include "tests/qt/ProgramWindows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -98,8 +99,7 @@ private slots:
         QVERIFY(line_->started());
         sim_ = &line_->block;
         ResetReceiveSettings();
-        MainForm = new TMainForm(nullptr);
-        BlockDataForm = new TBlockDataForm(nullptr);
+        CreateProgramWindows();
         MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
         BlockDataForm->SetPortDriver(MainForm->CommPort);
         QVERIFY(BlockDataForm->SetCommPort());
@@ -110,10 +110,7 @@ private slots:
     void cleanup() {
         delete ErrorForm;
         ErrorForm = nullptr;
-        delete BlockDataForm;
-        BlockDataForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
+        DeleteProgramWindows();
         QVERIFY(line_->boxes.empty());
         line_.reset();
         sim_ = nullptr;

@@ -19,6 +19,7 @@
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
+#include "tests/qt/ProgramWindows.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -192,8 +193,7 @@ private slots:
         sim_ = &line_->block;
         ResetReceiveSettings();
         ResetChannelSlots();
-        MainForm = new TMainForm(nullptr);
-        BlockDataForm = new TBlockDataForm(nullptr);
+        CreateProgramWindows();
         ReceiveSettings.PeriodIndex = FastPeriodIndex;
         ReceiveSettings.ChannelCount = ChannelCount;
         for (int k = 0; k < ChannelCount; ++k)
@@ -208,10 +208,7 @@ private slots:
     }
 
     void cleanup() {
-        delete BlockDataForm;
-        BlockDataForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
+        DeleteProgramWindows();
         QVERIFY(line_->boxes.empty()); // no message box: every fault here is the pop-up's
         line_.reset();
         sim_ = nullptr;

@@ -9,6 +9,7 @@
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
+#include "tests/qt/ProgramWindows.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -139,8 +140,7 @@ private slots:
         hookSim_ = sim_;
         ResetReceiveSettings();
         ResetChannelSlots();
-        MainForm = new TMainForm(nullptr);
-        BlockDataForm = new TBlockDataForm(nullptr);
+        CreateProgramWindows();
         MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
         BlockDataForm->SetPortDriver(MainForm->CommPort);
         QVERIFY(BlockDataForm->SetCommPort());
@@ -151,10 +151,7 @@ private slots:
     void cleanup() {
         delete InformForm;
         InformForm = nullptr;
-        delete BlockDataForm;
-        BlockDataForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
+        DeleteProgramWindows();
         hookSim_ = nullptr;
         QVERIFY(line_->boxes.empty());
         line_.reset();

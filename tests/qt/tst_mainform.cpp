@@ -16,6 +16,7 @@
 #include "settings/ReceiveSettings.h"
 #include "settings/StoreFile.h"
 #include "sim/BlockSimulator.h"
+#include "tests/qt/ProgramWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,8 +63,7 @@ class TestMainForm : public QObject {
     sim::BlockSimulator* sim_ = nullptr;
 
     TMainForm* create() {
-        MainForm = new TMainForm(nullptr);
-        BlockDataForm = new TBlockDataForm(nullptr);
+        CreateProgramWindows();
         return MainForm;
     }
 
@@ -79,10 +79,7 @@ private slots:
     }
 
     void cleanup() {
-        delete BlockDataForm;
-        BlockDataForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
+        DeleteProgramWindows();
         line_.reset();
         sim_ = nullptr;
         QVERIFY(QApplication::topLevelWidgets().isEmpty() ||

@@ -9,6 +9,7 @@
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
+#include "tests/qt/ProgramWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,8 +86,7 @@ private slots:
         sim_ = &line_->block;
         ResetReceiveSettings();
         ResetChannelSlots();
-        MainForm = new TMainForm(nullptr);
-        BlockDataForm = new TBlockDataForm(nullptr);
+        CreateProgramWindows();
         ReceiveSettings.PeriodIndex = FastPeriodIndex;
         ReceiveSettings.ChannelCount = 2;
         MainForm->MakeMassiv();
@@ -121,10 +121,7 @@ private slots:
     void cleanup() {
         delete okPresser_;
         okPresser_ = nullptr;
-        delete BlockDataForm;
-        BlockDataForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
+        DeleteProgramWindows();
         line_.reset();
         sim_ = nullptr;
     }

@@ -8,6 +8,7 @@
 #include "screens/SetInputForm.h"
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
+#include "tests/qt/ProgramWindows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -100,10 +101,9 @@ private slots:
         ResetReceiveSettings();
         ResetChannelSlots();
 
-        MainForm = new TMainForm(nullptr); // no store file: the defaults, COM1
-        BlockDataForm = new TBlockDataForm(nullptr);
+        CreateProgramWindows(); // no store file: the defaults, COM1
         MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
-        MainForm->show(); // opens COM1 through the live data window
+        MainForm->show();                             // opens COM1 through the live data window
         QTRY_VERIFY(MainForm->CommPort->Connected()); // opened once the window is drawn
         opens_ = std::make_unique<QSignalSpy>(BlockDataForm, &TBlockDataForm::BlockCommandsEnabled);
     }
@@ -112,10 +112,7 @@ private slots:
         delete SetInputForm;
         SetInputForm = nullptr;
         opens_.reset();
-        delete BlockDataForm;
-        BlockDataForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
+        DeleteProgramWindows();
         com2_.reset();
         line_.reset();
     }

@@ -13,6 +13,7 @@
 #include "settings/ReceiveSettings.h"
 #include "settings/StoreFile.h"
 #include "sim/BlockSimulator.h"
+#include "tests/qt/ProgramWindows.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -52,8 +53,7 @@ private slots:
         sim_ = &line_->block;
         ResetReceiveSettings();
         ResetChannelSlots();
-        MainForm = new TMainForm(nullptr);
-        BlockDataForm = new TBlockDataForm(nullptr);
+        CreateProgramWindows();
         ReceiveSettings.PeriodIndex = FastPeriodIndex;
         ReceiveSettings.ChannelCount = 2;
         MainForm->MakeMassiv();
@@ -68,10 +68,7 @@ private slots:
     }
 
     void cleanup() {
-        delete BlockDataForm;
-        BlockDataForm = nullptr;
-        delete MainForm;
-        MainForm = nullptr;
+        DeleteProgramWindows();
         line_.reset();
         sim_ = nullptr;
     }
