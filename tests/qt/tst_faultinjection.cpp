@@ -216,29 +216,35 @@ private slots:
 
     void everyFault_data() {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("arg");      // refusal code, bytes kept, or delay in ms
-        QTest::addColumn<QString>("text"); // the pop-up's text; empty: no pop-up
+        QTest::addColumn<int>("arg");           // refusal code, bytes kept, or delay in ms
+        QTest::addColumn<QStringList>("texts"); // the pop-up's possible texts; none: no pop-up
         using M = sim::FaultMode;
-        QTest::newRow("silent block") << int(M::SilentBlock) << 0 << NoData;
-        QTest::newRow("dead line") << int(M::DeadLine) << 0 << NoData;
-        QTest::newRow("wrong checksum") << int(M::BadChecksum) << 0 << ChecksumError;
-        QTest::newRow("refusal 1F") << int(M::Refusal) << 0x1F << "Control sum error.";
-        QTest::newRow("refusal 2F") << int(M::Refusal) << 0x2F << "Incorrect command.";
-        QTest::newRow("refusal 3F") << int(M::Refusal) << 0x3F << "Command is cancelled.";
-        QTest::newRow("refusal 4F") << int(M::Refusal) << 0x4F << "Packet error.";
-        QTest::newRow("refusal 5F") << int(M::Refusal) << 0x5F << "Unsynchronization.";
+        QTest::newRow("silent block") << int(M::SilentBlock) << 0 << QStringList{NoData};
+        QTest::newRow("dead line") << int(M::DeadLine) << 0 << QStringList{NoData};
+        QTest::newRow("wrong checksum") << int(M::BadChecksum) << 0 << QStringList{ChecksumError};
+        QTest::newRow("refusal 1F") << int(M::Refusal) << 0x1F << QStringList{"Control sum error."};
+        QTest::newRow("refusal 2F") << int(M::Refusal) << 0x2F << QStringList{"Incorrect command."};
+        QTest::newRow("refusal 3F")
+            << int(M::Refusal) << 0x3F << QStringList{"Command is cancelled."};
+        QTest::newRow("refusal 4F") << int(M::Refusal) << 0x4F << QStringList{"Packet error."};
+        QTest::newRow("refusal 5F") << int(M::Refusal) << 0x5F << QStringList{"Unsynchronization."};
         QTest::newRow("refusal 6F")
-            << int(M::Refusal) << 0x6F << "Access restriction.Data transmit error";
-        QTest::newRow("truncated to half") << int(M::Truncated) << -1 << ChecksumError;
-        QTest::newRow("truncated to the status") << int(M::Truncated) << 1 << ChecksumError;
-        QTest::newRow("truncated before the status") << int(M::Truncated) << 0 << NoData;
-        QTest::newRow("garbage") << int(M::Garbage) << 0 << ChecksumError;
-        QTest::newRow("stray bytes after the reply") << int(M::StrayBytes) << 3 << "";
-        QTest::newRow("slow reply within the time-out") << int(M::SlowReply) << SlowWithinMs << "";
+            << int(M::Refusal) << 0x6F << QStringList{"Access restriction.Data transmit error"};
+        QTest::newRow("truncated to half") << int(M::Truncated) << -1 << QStringList{ChecksumError};
+        QTest::newRow("truncated to the status")
+            << int(M::Truncated) << 1 << QStringList{ChecksumError};
+        QTest::newRow("truncated before the status")
+            << int(M::Truncated) << 0 << QStringList{NoData};
+        QTest::newRow("garbage") << int(M::Garbage) << 0 << QStringList{ChecksumError};
+        QTest::newRow("stray bytes after the reply") << int(M::StrayBytes) << 3 << QStringList{};
+        QTest::newRow("slow reply within the time-out")
+            << int(M::SlowReply) << SlowWithinMs << QStringList{};
         // Each late reply lands in the next try, ahead of that try's echo: what
-        // the next try reads is out of step.
+        // the next try reads is out of step. Whether the last try reads such a
+        // reply or nothing at all depends on how the two programs are
+        // scheduled, so either text is right.
         QTest::newRow("slow reply past the time-out")
-            << int(M::SlowReply) << SlowPastMs << ChecksumError;
+            << int(M::SlowReply) << SlowPastMs << QStringList{ChecksumError, NoData};
         // A hang-up mid-poll is not a fault the link rides out: the port is
         // closed, the message shown once and the next block command reopens
         // it. tst_portloss drives that through the main window.
@@ -247,14 +253,14 @@ private slots:
     void everyFault() {
         QFETCH(int, mode);
         QFETCH(int, arg);
-        QFETCH(QString, text);
+        QFETCH(QStringList, texts);
         sim::LineFault fault;
         fault.mode = sim::FaultMode(mode);
         fault.frames = sim::FaultForGood;
         fault.refusalCode = uint8_t(arg);
         fault.keepBytes = arg;
         fault.delayMs = arg;
-        const bool popUp = !text.isEmpty();
+        const bool popUp = !texts.isEmpty();
 
         BlockDataForm->open();
         QVERIFY(QTest::qWaitForWindowExposed(BlockDataForm));
@@ -279,9 +285,9 @@ private slots:
             // Noise in place of a reply after good ones (neither an
             // acknowledge nor a refusal) reads as a garbled reply, never as
             // an empty pop-up.
-            QCOMPARE(QString::fromStdString(ComErrorText), text);
-            QCOMPARE(shown->ErrorLabel->text(), text);
             const QString label = shown->ErrorLabel->text();
+            QVERIFY2(texts.contains(label), qPrintable("pop-up text: " + label));
+            QVERIFY(texts.contains(QString::fromStdString(ComErrorText)));
             // The failures go on: the one pop-up stays, with its text.
             const size_t failing = pollsFrom(faultFrom);
             QTRY_VERIFY_WITH_TIMEOUT(
