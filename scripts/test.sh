@@ -11,8 +11,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 run_ctest() { (cd "$1" && shift && ctest --output-on-failure --no-label-summary --timeout 600 "$@"); }
 
+# The tests time replies on pseudo-terminals; a build's files still being
+# written out can hold up the kernel's delivery of their bytes, so every
+# build is flushed to disk before its tests run.
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
+sync
 run_ctest "${QB_BUILD_DIR:-$root/build}" "$@"
 
 [ "${QB_SANITIZERS:-1}" = 0 ] && exit 0
@@ -26,9 +30,11 @@ tsan_suites=(test_thdtimer test_cpdrv test_exchange)
 echo "test.sh: ThreadSanitizer: ${tsan_suites[*]}"
 QB_BUILD_DIR=$root/build-tsan QB_BUILD_TARGETS="${tsan_suites[*]}" \
   bash "$root/scripts/build.sh" -DQB_TSAN=ON -DQB_BENCH=OFF
+sync
 labels=$(IFS='|'; echo "${tsan_suites[*]}")
 run_ctest "$root/build-tsan" -L "^($labels)\$"
 
 echo "test.sh: AddressSanitizer and UndefinedBehaviorSanitizer: every test"
 QB_BUILD_DIR=$root/build-asan bash "$root/scripts/build.sh" -DQB_ASAN=ON -DQB_BENCH=OFF
+sync
 run_ctest "$root/build-asan"

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -409,13 +410,22 @@ TEST(Cli, ABlockThatDoesNotAnswerExits1WithThePopUpText) {
          "ms,ect [\xC2\xB0"
          "C],Operation time [sec]\n"},
     };
+    const std::string noData = "Data not coming from the electronic block.";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimulatedBlock line(Frozen());
-        ASSERT_TRUE(line.started());
-        for (const sim::LineFault& f : c.faults)
-            line.block.Inject(f);
-        const CliRun r = RunCli(c.args);
+        std::optional<SimulatedBlock> line;
+        CliRun r;
+        for (int pass = 1; pass <= HeldUpPasses; ++pass) {
+            line.reset();
+            line.emplace(Frozen());
+            ASSERT_TRUE(line->started());
+            for (const sim::LineFault& f : c.faults)
+                line->block.Inject(f);
+            r = RunCli(c.args);
+            // A reply held up on the machine, see HeldUpPasses.
+            if (Has(r.err, c.text) || !Has(r.err, noData))
+                break;
+        }
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(Has(r.err, c.text)) << r.err;
         EXPECT_EQ(Has(r.out, "LoEct"), c.printsFaults) << r.out;

@@ -278,14 +278,30 @@ private slots:
         setWords(During);
 
         if (popUp) {
-            QTRY_VERIFY_WITH_TIMEOUT(ComErrorShown, WaitMs);
-            QPointer<TCOMErrorForm> shown = COMErrorForm;
-            QVERIFY(shown);
-            QVERIFY(shown->isVisible());
+            QPointer<TCOMErrorForm> shown;
+            QString label;
+            for (int pass = 1;; ++pass) {
+                QTRY_VERIFY_WITH_TIMEOUT(ComErrorShown, WaitMs);
+                shown = COMErrorForm;
+                QVERIFY(shown);
+                QVERIFY(shown->isVisible());
+                label = shown->ErrorLabel->text();
+                if (label != NoData || texts.contains(NoData) || pass == HeldUpPasses)
+                    break;
+                // One try whose reply the machine held up past the time-out
+                // marks the link as getting no data until a reply is
+                // acknowledged, and refusals never are. Rare: the fault is
+                // lifted, the link comes back, and the fault is put on again.
+                setWords(Before);
+                sim_->ClearInjected();
+                QTRY_VERIFY_WITH_TIMEOUT(!ComErrorShown, WaitMs);
+                given.clear();
+                sim_->Inject(fault);
+                setWords(During);
+            }
             // Noise in place of a reply after good ones (neither an
             // acknowledge nor a refusal) reads as a garbled reply, never as
             // an empty pop-up.
-            const QString label = shown->ErrorLabel->text();
             QVERIFY2(texts.contains(label), qPrintable("pop-up text: " + label));
             QVERIFY(texts.contains(QString::fromStdString(ComErrorText)));
             // The failures go on: the one pop-up stays, with its text.

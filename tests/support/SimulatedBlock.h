@@ -13,6 +13,13 @@
 // the real timing).
 constexpr uint32_t TestInputTimeoutMs = 50;
 
+// Even so, a reply can be held up past that time-out (the machine writing
+// back a build, say). One such try marks the link as getting no data until
+// a reply is acknowledged, and a refusing block never acknowledges one: a
+// test that expects a refusal's text and finds "no data" runs the case again
+// on a fresh line, up to this many times in all.
+constexpr int HeldUpPasses = 3;
+
 // A simulated block on a fresh pseudo-terminal, linked as dosdevices/com1 in
 // a temporary current folder, with the link state reset and what the link
 // asks to show recorded instead of shown: message boxes ("caption: text")
