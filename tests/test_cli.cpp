@@ -332,7 +332,7 @@ TEST(Cli, LiveTakesChannelsPeriodAndPortFromTheStoreFileAndNeverWritesIt) {
     ASSERT_EQ(polls.size(), 3u);
     for (std::size_t i = 1; i < polls.size(); ++i) {
         const auto gap = polls[i] - polls[i - 1];
-        EXPECT_GE(gap, std::chrono::milliseconds(100));
+        EXPECT_GE(gap, std::chrono::milliseconds(100 - ReceiptLagMs));
         EXPECT_LT(gap, std::chrono::milliseconds(900));
     }
 

@@ -249,9 +249,10 @@ private slots:
         QCOMPARE(f.size(), before + 2);
         QCOMPARE(FrameBytes(f[before]), Clear3Frame);
         QCOMPARE(FrameBytes(f[before + 1]), Clear20Frame);
-        // The long wait lies between sending the first and reading its reply.
+        // The long wait lies between sending the first and reading its reply
+        // (the short one would bring the second within a few milliseconds).
         QVERIFY(f[before + 1].received - f[before].received >=
-                std::chrono::milliseconds(LongWaitMs));
+                std::chrono::milliseconds(LongWaitMs - ReceiptLagMs));
 
         QCOMPARE(rowTexts(), QStringList{"54   BadSta (No signal from starter)"});
         QCOMPARE(w->ErrorCount, int32_t(1));

@@ -20,6 +20,11 @@ constexpr uint32_t TestInputTimeoutMs = 50;
 // on a fresh line, up to this many times in all.
 constexpr int HeldUpPasses = 3;
 
+// How much later than its arrival the simulator may note a frame as
+// received on a busy machine. A gap between two frames measured on the
+// simulator's side can come out this much shorter than the sender kept it.
+constexpr int ReceiptLagMs = 10;
+
 // A simulated block on a fresh pseudo-terminal, linked as dosdevices/com1 in
 // a temporary current folder, with the link state reset and what the link
 // asks to show recorded instead of shown: message boxes ("caption: text")
