@@ -41,8 +41,8 @@ int RunApplication(int argc, char** argv) {
     LinkHooks().ErrorBox = ShowErrorMessage;
     LinkHooks().ErrorBoxWithDetails = ShowErrorMessageWithDetails;
     try {
+        // The live data window is made by the main window once it is drawn.
         MainForm = new TMainForm(nullptr);
-        BlockDataForm = new TBlockDataForm(nullptr);
         MainForm->show();
         const int code = app.exec();
         delete BlockDataForm;

@@ -75,6 +75,14 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     FormCreate();
 }
 
+TMainForm::~TMainForm() {
+    // The live data window this window made holds its port: it goes first.
+    if (madeLiveDataWindow_ && BlockDataForm == madeLiveDataWindow_) {
+        delete BlockDataForm;
+        BlockDataForm = nullptr;
+    }
+}
+
 void TMainForm::BuildCommPort() {
     CommPort = new TCommPortDriver(this);
     CommPort->setObjectName("CommPort");
@@ -273,6 +281,11 @@ void TMainForm::AttachLink() {
 }
 
 void TMainForm::FormShow() {
+    // The live data window stays hidden until F2 and is the costliest part
+    // of the start: the program makes it only now, once this window is on
+    // the screen and drawn.
+    if (!BlockDataForm)
+        BlockDataForm = madeLiveDataWindow_ = new TBlockDataForm(nullptr);
     if (!BlockDataForm)
         return;
     AttachLink();

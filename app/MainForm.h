@@ -8,6 +8,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class TBlockDataForm;
 class TCommPortDriver;
 
 // The main window: a fixed strip at the top left of the screen with the menu
@@ -16,6 +17,7 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* owner = nullptr);
+    ~TMainForm() override;
 
     // Menu
     QMenu* BlockMenu = nullptr;
@@ -73,6 +75,7 @@ private:
     bool PortReady();
 
     bool shownOnce_ = false;
+    TBlockDataForm* madeLiveDataWindow_ = nullptr; // freed with this window if still there
 };
 
 extern TMainForm* MainForm;

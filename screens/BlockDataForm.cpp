@@ -76,7 +76,15 @@ QFont Bold(const QFont& base, bool italic = false) {
 // A read-only value box: bold blue on light green. The edit itself has no
 // frame and paints opaquely; a sunken panel behind it draws the frame once.
 // Only the text is repainted on every poll, which keeps a fast poll cheap.
-QLineEdit* ValueBox(QWidget* parent, const QString& name, const QRect& geometry) {
+// The font that keeps the widest value whole in a box of a given room. The
+// value boxes are all alike, so it is looked for once, not once a box.
+struct FittedValueFont {
+    int room = -1;
+    QFont font;
+};
+
+QLineEdit* ValueBox(QWidget* parent, const QString& name, const QRect& geometry,
+                    FittedValueFont& fitted) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(name + "Frame");
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -102,7 +110,12 @@ QLineEdit* ValueBox(QWidget* parent, const QString& name, const QRect& geometry)
     box->setGeometry(panel->contentsRect());
     // The widest value a box can show must stay whole: a box too narrow
     // scrolls its text and hides the leading digit, and a value is misread.
-    box->setFont(FontToFit(font, WidestValue, LineEditTextRoom(box)));
+    const int room = LineEditTextRoom(box);
+    if (room != fitted.room) {
+        fitted.font = FontToFit(font, WidestValue, room);
+        fitted.room = room;
+    }
+    box->setFont(fitted.font);
     return box;
 }
 
@@ -161,6 +174,7 @@ void TBlockDataForm::BuildControls() {
     rows->setGeometry(FrameMargin, FrameMargin, ClientWidth - 2 * FrameMargin,
                       RowTop + MaxChannels * RowStep - FrameMargin);
 
+    FittedValueFont fitted;
     for (int r = 0; r < MaxChannels; ++r) {
         const int top = RowTop + r * RowStep;
         auto* name = new QLabel(this);
@@ -175,7 +189,7 @@ void TBlockDataForm::BuildControls() {
         shortName->setGeometry(ShortLeft, top, ShortWidth, RowHeight);
 
         QLineEdit* value = ValueBox(this, QString("MaskEdit%1").arg(r + 1),
-                                    QRect(ValueLeft, top, ValueWidth, RowHeight));
+                                    QRect(ValueLeft, top, ValueWidth, RowHeight), fitted);
 
         auto* unit = new QLabel(this);
         unit->setObjectName(QString("Label%1").arg(r + 16));
@@ -202,7 +216,7 @@ void TBlockDataForm::BuildControls() {
     Label36->setGeometry(NameLeft, OperationTop, ShortLeft + ShortWidth - NameLeft, RowHeight);
 
     MaskEdit16 =
-        ValueBox(this, "MaskEdit16", QRect(ValueLeft, OperationTop, ValueWidth, RowHeight));
+        ValueBox(this, "MaskEdit16", QRect(ValueLeft, OperationTop, ValueWidth, RowHeight), fitted);
 
     Label37 = new QLabel(this);
     Label37->setObjectName("Label37");
