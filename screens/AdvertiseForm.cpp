@@ -1,14 +1,15 @@
 #include "screens/AdvertiseForm.h"
 #include "screens/Glyphs.h"
+#include "screens/KeyPreview.h"
 
 #include <QFrame>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadialGradient>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QtMath>
@@ -183,15 +184,8 @@ void TAdvertiseForm::BuildControls() {
     CloseBtn->setGeometry((ClientWidth - CloseWidth) / 2, CloseTop, CloseWidth, CloseHeight);
     connect(CloseBtn, &QToolButton::clicked, this, &TAdvertiseForm::CloseBtnClick);
 
-    // The window sees keys before its controls: Esc closes from any of them.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
-}
-
-bool TAdvertiseForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event)->key()))
-        return true;
-    return QDialog::eventFilter(watched, event);
+    // Esc closes from any control.
+    InstallKeyPreview(this, [this](int key) { return FormKeyDown(key); });
 }
 
 bool TAdvertiseForm::FormKeyDown(int key) {

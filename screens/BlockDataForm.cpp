@@ -7,14 +7,15 @@
 #include "screens/COMErrorForm.h"
 #include "screens/FitFont.h"
 #include "screens/Glyphs.h"
+#include "screens/KeyPreview.h"
 #include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -240,18 +241,13 @@ void TBlockDataForm::BuildControls() {
     StatusBar->setGeometry(0, ClientHeight - StatusBar->sizeHint().height(), ClientWidth,
                            StatusBar->sizeHint().height());
 
-    // The window sees keys before its controls: Esc closes from any of them.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
-}
-
-bool TBlockDataForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // Esc closes from any control.
+    InstallKeyPreview(this, [this](int key) {
+        if (key != Qt::Key_Escape)
+            return false;
         reject();
         return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    });
 }
 
 void TBlockDataForm::showEvent(QShowEvent* event) {

@@ -6,6 +6,7 @@
 #include "screens/BlockDataForm.h"
 #include "screens/FitFont.h"
 #include "screens/Glyphs.h"
+#include "screens/KeyPreview.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -290,9 +291,8 @@ void TInformForm::BuildControls() {
     OKInform->setGeometry(OKInformRect);
     connect(OKInform, &QToolButton::clicked, this, &TInformForm::OKInformClick);
 
-    // The window sees keys before its controls: Esc closes from any of them.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    // Esc closes from any control.
+    InstallKeyPreview(this, [this](int key) { return FormKeyDown(key); });
 }
 
 void TInformForm::showEvent(QShowEvent* event) {
@@ -397,12 +397,6 @@ void TInformForm::CloseWin() {
 void TInformForm::keyPressEvent(QKeyEvent* event) {
     if (!FormKeyDown(event->key()))
         QDialog::keyPressEvent(event);
-}
-
-bool TInformForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event)->key()))
-        return true;
-    return QDialog::eventFilter(watched, event);
 }
 
 bool TInformForm::FormKeyDown(int key) {

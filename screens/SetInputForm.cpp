@@ -6,15 +6,16 @@
 #include "platform/PortLink.h"
 #include "screens/BlockDataForm.h"
 #include "screens/Glyphs.h"
+#include "screens/KeyPreview.h"
 #include "settings/ChannelSlots.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
@@ -225,15 +226,8 @@ void TSetInputForm::BuildControls() {
     SetInputOK = MakeButton(this, "SetInputOK", TGlyph::Ok, OKLeft);
     connect(SetInputOK, &QToolButton::clicked, this, &TSetInputForm::SetInputOKClick);
 
-    // The window sees keys before its controls: Esc closes from any of them.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
-}
-
-bool TSetInputForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event)->key()))
-        return true;
-    return QDialog::eventFilter(watched, event);
+    // Esc closes from any control.
+    InstallKeyPreview(this, [this](int key) { return FormKeyDown(key); });
 }
 
 bool TSetInputForm::FormKeyDown(int key) {
