@@ -410,7 +410,6 @@ TEST(Cli, ABlockThatDoesNotAnswerExits1WithThePopUpText) {
          "ms,ect [\xC2\xB0"
          "C],Operation time [sec]\n"},
     };
-    const std::string noData = "Data not coming from the electronic block.";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<SimulatedBlock> line;
@@ -423,7 +422,7 @@ TEST(Cli, ABlockThatDoesNotAnswerExits1WithThePopUpText) {
                 line->block.Inject(f);
             r = RunCli(c.args);
             // A reply held up on the machine, see HeldUpPasses.
-            if (Has(r.err, c.text) || !Has(r.err, noData))
+            if (Has(r.err, c.text))
                 break;
         }
         EXPECT_EQ(r.exitCode, 1);

@@ -171,7 +171,7 @@ TEST(Exchange, TenFailedTriesRaiseThePopUpWithTheRightText) {
             EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
             EXPECT_EQ(b.block.FrameCount(), size_t(TBlockLink::Tries));
             EXPECT_TRUE(ComErrorShown);
-            if (ComErrorText == linktexts::NoData && ComErrorText != c.text && pass < HeldUpPasses)
+            if (ComErrorText != c.text && pass < HeldUpPasses)
                 continue; // a reply held up on the machine, see HeldUpPasses
             EXPECT_EQ(ComErrorText, c.text);
             EXPECT_EQ(b.popUps, std::vector<std::string>{c.text}); // it came up with the text

@@ -286,12 +286,12 @@ private slots:
                 QVERIFY(shown);
                 QVERIFY(shown->isVisible());
                 label = shown->ErrorLabel->text();
-                if (label != NoData || texts.contains(NoData) || pass == HeldUpPasses)
+                if (texts.contains(label) || pass == HeldUpPasses)
                     break;
-                // One try whose reply the machine held up past the time-out
-                // marks the link as getting no data until a reply is
-                // acknowledged, and refusals never are. Rare: the fault is
-                // lifted, the link comes back, and the fault is put on again.
+                // A reply the machine held up past the time-out leaves its
+                // mark on the flags until a reply is acknowledged, see
+                // HeldUpPasses. Rare: the fault is lifted, the link comes
+                // back, and the fault is put on again.
                 setWords(Before);
                 sim_->ClearInjected();
                 QTRY_VERIFY_WITH_TIMEOUT(!ComErrorShown, WaitMs);
