@@ -286,8 +286,6 @@ void TMainForm::FormShow() {
     // the screen and drawn.
     if (!BlockDataForm)
         BlockDataForm = madeLiveDataWindow_ = new TBlockDataForm(nullptr);
-    if (!BlockDataForm)
-        return;
     AttachLink();
     BlockDataForm->SetCommPort();
 }
