@@ -11,6 +11,7 @@ if [ $# -gt 0 ]; then
 else
   packages=(
     build-essential cmake ninja-build # compiler (and its sanitizer runtimes), build
+    ccache                            # keeps compiled objects between builds
     pkg-config                        # Qt Gui's CMake files look up xkbcommon with it
     qt6-base-dev qt6-base-dev-tools   # Qt Core, Gui, Widgets, Test; moc
     libgtest-dev                      # GoogleTest
