@@ -5,7 +5,6 @@
 #include "app/Texts.h"
 #include "link/LinkState.h"
 #include "platform/TerminationSignals.h"
-#include "screens/BlockDataForm.h"
 #include "screens/ErrorBox.h"
 
 #include <exception>
@@ -45,8 +44,7 @@ int RunApplication(int argc, char** argv) {
         MainForm = new TMainForm(nullptr);
         MainForm->show();
         const int code = app.exec();
-        delete BlockDataForm;
-        BlockDataForm = nullptr;
+        // The main window takes the live data window with it.
         delete MainForm;
         MainForm = nullptr;
         // Whoever started the program sees that a signal ended it.

@@ -24,6 +24,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
@@ -36,8 +37,8 @@ using namespace mainlayout;
 
 // Creates a fresh instance, keeps it in its global while it is open, shows
 // it modally and destroys it afterwards: every opening starts anew.
-template <class Form> void OpenModal(Form*& global) {
-    Form* form = new Form(nullptr);
+template <class Form, class... Args> void OpenModal(Form*& global, Args&... args) {
+    Form* form = new Form(args..., nullptr);
     global = form;
     form->exec();
     global = nullptr;
@@ -76,17 +77,33 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
 }
 
 TMainForm::~TMainForm() {
-    // The live data window this window made holds its port: it goes first.
-    if (madeLiveDataWindow_ && BlockDataForm == madeLiveDataWindow_) {
-        delete BlockDataForm;
-        BlockDataForm = nullptr;
-    }
+    // The live data window holds this window's link: it goes first.
+    delete BlockDataForm;
+    BlockDataForm = nullptr;
 }
 
 void TMainForm::BuildCommPort() {
     CommPort = new TCommPortDriver(this);
     CommPort->setObjectName("CommPort");
     ApplyLinkPortDesign(*CommPort);
+    Link = std::make_unique<TBlockLink>(CommPort);
+    Link->OnMenuKeys = [this](bool on) { MenuKeysOnOff(on); };
+
+    // An adapter pulled while no window talks to the block is let go at
+    // once, so that it gets its old device name back when plugged in again.
+    idleLineTimer_ = new QTimer(this);
+    idleLineTimer_->setObjectName("IdleLineTimer");
+    idleLineTimer_->setInterval(int(TBlockLink::ReopenIntervalMs));
+    connect(idleLineTimer_, &QTimer::timeout, this, &TMainForm::CheckIdleLine);
+    idleLineTimer_->start();
+}
+
+void TMainForm::CheckIdleLine() {
+    // While a window talks to the block its exchanges find a pulled adapter
+    // and say so.
+    const bool talking = (BlockDataForm && BlockDataForm->isVisible()) || ErrorForm || InformForm;
+    if (!talking)
+        Link->ReleaseHungUpPort();
 }
 
 void TMainForm::BuildMenu() {
@@ -252,8 +269,6 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    if (BlockDataForm)
-        AttachLink();
     // The port is opened once the window is on the screen and drawn, so that
     // a failure's message comes over it, not over an empty screen.
     if (QWindow* window = windowHandle())
@@ -272,22 +287,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::AttachLink() {
-    // The live data window is the link: it gets this window's port and tells
-    // back whether the block commands can be used.
-    BlockDataForm->SetPortDriver(CommPort);
-    connect(BlockDataForm, &TBlockDataForm::BlockCommandsEnabled, this, &TMainForm::MenuKeysOnOff,
-            Qt::UniqueConnection);
-}
-
 void TMainForm::FormShow() {
     // The live data window stays hidden until F2 and is the costliest part
     // of the start: the program makes it only now, once this window is on
     // the screen and drawn.
-    if (!BlockDataForm)
-        BlockDataForm = madeLiveDataWindow_ = new TBlockDataForm(nullptr);
-    AttachLink();
+    MakeLiveDataWindow();
     BlockDataForm->SetCommPort();
+}
+
+void TMainForm::MakeLiveDataWindow() {
+    if (!BlockDataForm)
+        BlockDataForm = new TBlockDataForm(*Link, nullptr);
 }
 
 void TMainForm::MenuKeysOnOff(bool on) {
@@ -319,8 +329,7 @@ bool TMainForm::PortReady() {
     // commands are off: the window is not opened.
     if (!BlockDataForm)
         return false;
-    AttachLink();
-    return BlockDataForm->EnsurePortOpen(ReceiveSettings.PortIndex);
+    return Link->EnsurePortOpen(ReceiveSettings.PortIndex);
 }
 
 void TMainForm::BlockDataClick() {
@@ -330,16 +339,16 @@ void TMainForm::BlockDataClick() {
 
 void TMainForm::BlockInformClick() {
     if (PortReady())
-        OpenModal(InformForm);
+        OpenModal(InformForm, *Link);
 }
 
 void TMainForm::BlockErrorMenuClick() {
     if (PortReady())
-        OpenModal(ErrorForm);
+        OpenModal(ErrorForm, *Link);
 }
 
 void TMainForm::BlockSetInputMenuClick() {
-    OpenModal(SetInputForm);
+    OpenModal(SetInputForm, *Link);
 }
 
 void TMainForm::AdvertButtonClick() {

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <filesystem>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -9,7 +10,9 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class TBlockDataForm;
+class TBlockLink;
 class TCommPortDriver;
+class QTimer;
 
 // The main window: a fixed strip at the top left of the screen with the menu
 // and the tool bar from which every other window is opened.
@@ -39,14 +42,19 @@ public:
     QToolButton* ExitButton = nullptr;
     QLabel* Label1 = nullptr;
 
-    // The serial port through which every exchange with the block runs.
+    // The serial port through which every exchange with the block runs,
+    // and the link that runs them; every window that talks to the block is
+    // handed this link.
     TCommPortDriver* CommPort = nullptr;
+    std::unique_ptr<TBlockLink> Link;
 
     std::filesystem::path StorePath;
 
     void ReadStoreFile();
     void SaveStoreFile();
     void MakeMassiv();
+    // Makes the live data window, once: it lives as long as this window.
+    void MakeLiveDataWindow();
 
 public slots:
     void FileExit();
@@ -71,11 +79,11 @@ private:
     void BuildMenu();
     void BuildToolBar();
     void BuildKeyLabels();
-    void AttachLink();
     bool PortReady();
+    void CheckIdleLine();
 
     bool shownOnce_ = false;
-    TBlockDataForm* madeLiveDataWindow_ = nullptr; // freed with this window if still there
+    QTimer* idleLineTimer_ = nullptr;
 };
 
 extern TMainForm* MainForm;

@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
     for (int k = 0; k < Channels; ++k)
         ReceiveSettings.ChannelParam[k] = k;
     FillChannelSlots(ReceiveSettings, ChannelSlots);
-    BlockDataForm = new TBlockDataForm(nullptr);
-    BlockDataForm->open(); // no port: the set-up fails quietly
+    TBlockLink link; // no port: the set-up fails quietly
+    BlockDataForm = new TBlockDataForm(link);
+    BlockDataForm->open();
     BlockDataForm->DataTimer->SetEnabled(false);
     RunEventLoop(SettleMs);
 

@@ -203,12 +203,11 @@ int main(int argc, char** argv) {
     ResetReceiveSettings();
     ResetChannelSlots();
     MainForm = new TMainForm(nullptr);
-    BlockDataForm = new TBlockDataForm(nullptr);
+    MainForm->MakeLiveDataWindow();
     ReceiveSettings.ChannelCount = Channels;
     for (int k = 0; k < Channels; ++k)
         ReceiveSettings.ChannelParam[k] = k;
     MainForm->MakeMassiv();
-    BlockDataForm->SetPortDriver(MainForm->CommPort);
     if (!BlockDataForm->SetCommPort()) {
         std::fprintf(stderr, "cannot open COM1 in %s\n", dir.path().c_str());
         return 2;
@@ -308,9 +307,7 @@ int main(int argc, char** argv) {
         std::printf(" peak_kb=%ld\n", peakKb);
     }
 
-    delete BlockDataForm;
-    BlockDataForm = nullptr;
-    delete MainForm;
+    delete MainForm; // with the live data window
     MainForm = nullptr;
     ResetLinkState();
     block.Stop();

@@ -2,6 +2,7 @@
 
 #include "link/CPDrv.h"
 #include "link/LinkState.h"
+#include "link/LinkTrace.h"
 #include "link/OpenFailureText.h"
 #include "link/ReplyVerdict.h"
 #include "platform/Tick.h"
@@ -19,11 +20,6 @@ void ResetExchangeBuffers() {
 }
 
 namespace {
-
-// Refusal texts in the order of the refusal codes 0x1F .. 0x6F.
-constexpr const char* RefusalTexts[RefusalCodes.size()] = {
-    "Control sum error.", "Incorrect command.", "Command is cancelled.",
-    "Packet error.",      "Unsynchronization.", "Access restriction.Data transmit error"};
 
 constexpr int32_t LastPortIndex = 5;
 constexpr const char* DesignPortName = "\\\\.\\COM1";
@@ -46,13 +42,6 @@ private:
 
 } // namespace
 
-const char* RefusalText(uint8_t status) {
-    for (std::size_t i = 0; i < RefusalCodes.size(); ++i)
-        if (RefusalCodes[i] == status)
-            return RefusalTexts[i];
-    return nullptr;
-}
-
 void ApplyLinkPortDesign(TCommPortDriver& port) {
     port.SetPort(pnCustom);
     port.SetPortName(DesignPortName);
@@ -65,13 +54,19 @@ void ApplyLinkPortDesign(TCommPortDriver& port) {
     port.SetOutputTimeout(LinkOutputTimeout);
 }
 
+void TBlockLink::MenuKeysOnOff(uint8_t on) {
+    if (OnMenuKeys)
+        OnMenuKeys(on != 0);
+}
+
 bool TBlockLink::OpenPort(int32_t portIndex) {
     bool opened = false;
+    lost_ = false;
     if (port_) {
         if (port_->LineHungUp())
             port_->Disconnect();
         if (portIndex >= 0 && portIndex <= LastPortIndex)
-            port_->SetPort(static_cast<TPortNumber>(pnCOM1 + portIndex));
+            port_->SetPort(pnCOM1 + portIndex);
         port_->SetBaudRateValue(LinkBaudRate);
         // All reading is done by the exchange: the driver's own polling
         // stays paused for good.
@@ -91,20 +86,92 @@ bool TBlockLink::OpenPort(int32_t portIndex) {
 bool TBlockLink::EnsurePortOpen(int32_t portIndex) {
     if (port_ && port_->Connected() && !port_->LineHungUp())
         return true;
-    return OpenPort(portIndex);
+    if (!lost_ && !(port_ && port_->Connected()))
+        return OpenPort(portIndex);
+    // A lost port: the same port again. The commands stay on whatever comes.
+    ReleaseHungUpPort();
+    if (Reopen())
+        return true;
+    char text[128];
+    std::snprintf(text, sizeof text, linktexts::PortOpenFailure, int(portIndex + 1));
+    const std::string details = OpenFailureDetails(port_->LastOpenFailure());
+    ShowErrorBox(text, linktexts::PortOpenFailureCaption, details.c_str());
+    return false;
+}
+
+bool TBlockLink::ReleaseHungUpPort() {
+    if (busy_ || !port_ || !port_->Connected() || !port_->LineHungUp())
+        return false;
+    port_->Disconnect();
+    lost_ = true;
+    reopenTried_ = false;
+    return true;
+}
+
+bool TBlockLink::Reopen() {
+    if (!port_)
+        return false;
+    lastReopenTry_ = platform::TickCount();
+    reopenTried_ = true;
+    // The port keeps its name: a "\\.\COMn" link is resolved anew, so an
+    // adapter that came back as another device is found through it.
+    if (!port_->Connect())
+        return false;
+    lost_ = false;
+    ++reopens_;
+    // The block may have lost its channel bindings while it was away.
+    ChanResendFlag = true;
+    return true;
+}
+
+const char* TBlockLink::LastOutcomeText() const {
+    switch (outcome_) {
+    case TLinkOutcome::NoAnswer:
+        return ComErrorText.c_str();
+    case TLinkOutcome::PortLost:
+        return linktexts::SendFailure;
+    default:
+        return "";
+    }
+}
+
+bool TBlockLink::Fail(TLinkOutcome outcome) {
+    outcome_ = outcome;
+    return false;
+}
+
+bool TBlockLink::Exchange(const TCommand& command) {
+    FillFrame(RequestFrame, command);
+    return ComSendReceive(command.Wait, command.ReplyLength);
 }
 
 bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
     // A second call while one runs (a timer firing inside a message box's
     // loop) must not touch the line in the middle of the first exchange.
-    // A closed port fails quietly: its loss, or its failure to open, has
-    // been told once already, and a window polling on must not repeat it.
-    if (busy_ || !port_ || !port_->Connected())
-        return false;
-    BusyGuard guard(busy_);
+    if (busy_)
+        return Fail(TLinkOutcome::Busy);
     LastTries = 0;
+    if (!port_)
+        return Fail(TLinkOutcome::PortClosed);
+    BusyGuard guard(busy_);
+    if (!port_->Connected()) {
+        // A port closed on purpose, or one that failed to open, fails
+        // quietly: its failure has been told once already.
+        if (!lost_)
+            return Fail(TLinkOutcome::PortClosed);
+        const bool due =
+            !reopenTried_ || platform::TickCount() - lastReopenTry_ >= ReopenIntervalMs;
+        if (!due || !Reopen()) {
+            // The pop-up says the data cannot be sent while the adapter is
+            // away; a pop-up already up keeps the text it came with.
+            ComErrorText = linktexts::SendFailure;
+            ShowComErrorForm();
+            return Fail(TLinkOutcome::PortLost);
+        }
+    }
     replyLength = std::clamp(replyLength, StatusOnlyReply, ResponseBufferSize - EchoSize);
     const uint32_t want = uint32_t(EchoSize + replyLength);
+    LastStartFlags = Flags();
 
     for (int attempt = 0; attempt < Tries; ++attempt) {
         RequestFrame[RequestSize - 1] = FrameChecksum(RequestFrame);
@@ -112,7 +179,7 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
         // request: the adapter is gone.
         if (port_->LineHungUp()) {
             LosePort();
-            return false;
+            return Fail(TLinkOutcome::PortLost);
         }
         // Stale bytes of an earlier exchange are dropped before sending, so
         // that neither the request nor its echo can be purged.
@@ -120,42 +187,38 @@ bool TBlockLink::ComSendReceive(uint8_t wait, int replyLength) {
         ++LastTries;
         if (port_->SendData(RequestFrame.Bytes, RequestSize) == 0) {
             LosePort();
-            return false;
+            return Fail(TLinkOutcome::PortLost);
         }
         platform::SleepMs(wait ? LongWaitMs : ShortWaitMs);
         const uint32_t got = port_->ReadData(ResponseBuffer.Bytes, want);
-        const TReplyVerdict result = JudgeReply(RequestFrame, ResponseBuffer, got, replyLength);
-        if (result != TReplyVerdict::Good && got > uint32_t(EchoSize))
+        const TReplyVerdict verdict = JudgeReply(RequestFrame, ResponseBuffer, got, replyLength);
+        LastVerdicts[attempt] = verdict;
+        if (verdict != TReplyVerdict::Good && got > uint32_t(EchoSize))
+            DropLateBytes();
+        // A reply that came only after an earlier try had given up leaves
+        // that try's reply, to its repeated request, on its way.
+        if (verdict == TReplyVerdict::Good && attempt > 0)
             DropLateBytes();
 
-        switch (result) {
-        case TReplyVerdict::NoData:
-            NoDataFlag = true;
+        const TLinkFlags flags = AfterTry(Flags(), verdict);
+        NoDataFlag = flags.NoData;
+        SumOkFlag = flags.SumOk;
+        if (LinkHooks().Trace)
+            LinkHooks().Trace(TTryTrace{attempt + 1, RequestFrame.Bytes, RequestSize,
+                                        ResponseBuffer.Bytes, got, verdict, flags});
+        if (verdict != TReplyVerdict::Good)
             continue;
-        case TReplyVerdict::WrongStatus:
-            continue; // flags as they are; a refusal code picks the text later
-        case TReplyVerdict::Corrupted:
-            NoDataFlag = false;
-            SumOkFlag = false;
-            continue;
-        case TReplyVerdict::Good:
-            // A reply that came only after an earlier try had given up
-            // leaves that try's reply, to its repeated request, on its way.
-            if (attempt > 0)
-                DropLateBytes();
-            NoDataFlag = false;
-            SumOkFlag = true;
-            if (ComErrorShown) {
-                ChanResendFlag = true;
-                CloseComErrorForm();
-            }
-            return true;
+        if (ComErrorShown) {
+            ChanResendFlag = true;
+            CloseComErrorForm();
         }
+        outcome_ = TLinkOutcome::Answered;
+        return true;
     }
 
-    ChooseErrorText();
+    ComErrorText = ErrorTextFor(Flags(), ResponseBuffer[StatusOffset]);
     ShowComErrorForm(); // keeps the pop-up and its text if already shown
-    return false;
+    return Fail(TLinkOutcome::NoAnswer);
 }
 
 void TBlockLink::LosePort() {
@@ -163,6 +226,8 @@ void TBlockLink::LosePort() {
     // re-plugged adapter gets its old name back), and whatever runs while
     // the message waits for OK finds the port closed and keeps quiet.
     port_->Disconnect();
+    lost_ = true;
+    reopenTried_ = false;
     ShowErrorBox(linktexts::SendFailure, linktexts::SendFailureCaption);
 }
 
@@ -175,18 +240,4 @@ void TBlockLink::DropLateBytes() {
     // buffer keeps what the try read, for the caller or the error text.
     uint8_t late[ResponseBufferSize];
     port_->ReadData(late, sizeof late);
-}
-
-void TBlockLink::ChooseErrorText() {
-    if (NoDataFlag)
-        ComErrorText = linktexts::NoData;
-    else if (!SumOkFlag)
-        ComErrorText = linktexts::ChecksumError;
-    else if (const char* refusal = RefusalText(ResponseBuffer[StatusOffset]))
-        ComErrorText = refusal;
-    else
-        // A status byte that is neither the acknowledge nor a refusal is a
-        // garbled reply. Keeping the old text would show an empty pop-up on a
-        // first loss, or the reason of an earlier, different loss.
-        ComErrorText = linktexts::ChecksumError;
 }

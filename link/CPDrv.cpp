@@ -1,15 +1,14 @@
 #include "link/CPDrv.h"
 
+#include "platform/Deadline.h"
 #include "platform/PortName.h"
 #include "platform/Tick.h"
 
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <thread>
 
 namespace {
 
@@ -17,8 +16,6 @@ constexpr uint32_t kBaudRates[] = {0,     110,   300,   600,   1200,  2400,   48
                                    14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
 constexpr uint32_t kBitsPerByte = 10; // start, 8 data, stop
 constexpr uint64_t kMsPerSecond = 1000;
-constexpr uint64_t kUsPerSecond = 1000000;
-constexpr uint64_t kUsPerMs = 1000;
 
 constexpr char kComNameFormat[] = "\\\\.\\COM%d";
 constexpr size_t kComNameMax = 32;
@@ -34,9 +31,6 @@ constexpr uint8_t kDataBitsBase = 5;
 constexpr int32_t kPacketSlackPercent = 40;
 constexpr int32_t kPercent = 100;
 
-// A wait bounded by the time left runs this much longer, so that the tick
-// has surely passed the time-out when it returns.
-constexpr uint32_t kTickSlackMs = 1;
 // How often a full output queue is looked at again.
 constexpr uint32_t kOutQueueRecheckMs = 1;
 
@@ -52,14 +46,9 @@ std::string ComName(TPortNumber port) {
     return name;
 }
 
-// Time left until more than timeout ms have passed since start, plus slack.
-uint32_t WaitLeft(uint32_t timeout, uint32_t elapsed) {
-    return uint32_t(std::min<uint64_t>(uint64_t(timeout) - elapsed + kTickSlackMs, UINT32_MAX));
-}
-
-// Line time of count bytes at rate, in microseconds (0 for an unknown rate).
-uint64_t LineTimeUs(uint32_t rate, uint32_t count) {
-    return rate == 0 ? 0 : uint64_t(count) * kBitsPerByte * kUsPerSecond / rate;
+// "More than timeout ms": the moment one microsecond past it.
+platform::Deadline QuietLimit(uint32_t timeoutMs) {
+    return platform::Deadline::InUs(uint64_t(timeoutMs) * platform::Deadline::UsPerMs + 1);
 }
 
 } // namespace
@@ -414,7 +403,8 @@ uint32_t TCommPortDriver::SendDataEx(const void* data, uint32_t size, uint32_t t
         return 0;
     const auto* bytes = static_cast<const uint8_t*>(data);
     uint32_t sent = 0;
-    uint32_t last = platform::TickCount();
+    // The time-out counts from the last byte the line took.
+    platform::Deadline limit = QuietLimit(timeout);
     while (sent < size) {
         const uint16_t free = OutFreeSpace();
         if (free > 0) {
@@ -423,20 +413,20 @@ uint32_t TCommPortDriver::SendDataEx(const void* data, uint32_t size, uint32_t t
             const auto r = device_.Write(bytes + sent, std::min<uint32_t>(free, size - sent));
             if (r.count > 0) {
                 sent += uint32_t(r.count);
-                last = platform::TickCount();
+                limit = QuietLimit(timeout);
                 continue;
             }
             if (r.status != platform::IoStatus::WouldBlock)
                 break; // the device has gone away
         }
-        const uint32_t elapsed = platform::TickCount() - last;
-        if (elapsed > timeout)
+        if (limit.Passed())
             break;
         if (free == 0) {
-            platform::SleepMs(std::min(WaitLeft(timeout, elapsed), kOutQueueRecheckMs));
+            platform::Ticks().SleepUs(std::min<uint64_t>(
+                limit.LeftUs(), uint64_t(kOutQueueRecheckMs) * platform::Deadline::UsPerMs));
             continue;
         }
-        const auto w = device_.WaitWritable(WaitLeft(timeout, elapsed));
+        const auto w = device_.WaitWritable(limit);
         if (w == platform::WaitResult::HungUp || w == platform::WaitResult::Failed)
             break;
     }
@@ -460,33 +450,25 @@ uint32_t TCommPortDriver::ReadData(void* buffer, uint32_t size) {
     auto* bytes = static_cast<uint8_t*>(buffer);
     uint32_t got = 0;
     PausePolling();
-    uint32_t last = platform::TickCount();
+    // The read ends when every wanted byte is in, or when no byte has come
+    // for longer than the input time-out. It waits on the device itself, so
+    // it wakes the moment bytes arrive, however the line delivers them (byte
+    // by byte, or in an adapter's chunks).
+    platform::Deadline quiet = QuietLimit(inputTimeout_);
     while (got < size) {
         // A non-blocking read takes whatever waits in the queue, up to what
         // is still wanted.
         const auto r = device_.Read(bytes + got, size - got);
         if (r.count > 0) {
             got += uint32_t(r.count);
-            last = platform::TickCount();
+            quiet = QuietLimit(inputTimeout_);
             continue;
         }
         if (r.status != platform::IoStatus::WouldBlock)
             break; // hang-up or error: nothing more will come
-        const uint32_t elapsed = platform::TickCount() - last;
-        if (elapsed > inputTimeout_)
+        if (quiet.Passed())
             break;
-        // Once bytes flow they come no faster than the line rate: sleep
-        // until all but the last missing byte could be there (never past
-        // the time-out) instead of waking for every byte; the last one is
-        // waited for, so the read ends as soon as it arrives.
-        const uint32_t missing = size - got;
-        const uint64_t rest = std::min(LineTimeUs(baudRateValue_, missing - 1),
-                                       uint64_t(inputTimeout_ - elapsed) * kUsPerMs);
-        if (got > 0 && rest > 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(rest));
-            continue;
-        }
-        const auto w = device_.WaitReadable(WaitLeft(inputTimeout_, elapsed));
+        const auto w = device_.WaitReadable(quiet);
         if (w == platform::WaitResult::HungUp || w == platform::WaitResult::Failed)
             break;
     }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "link/LinkPort.h"
 #include "platform/SerialDevice.h"
 
 #include <QObject>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 class QTimer;
@@ -34,33 +34,6 @@ enum TBaudRate : uint8_t {
     br128000,
     br256000
 };
-
-// pnCOMk has ordinal k.
-enum TPortNumber : uint8_t {
-    pnCustom,
-    pnCOM1,
-    pnCOM2,
-    pnCOM3,
-    pnCOM4,
-    pnCOM5,
-    pnCOM6,
-    pnCOM7,
-    pnCOM8,
-    pnCOM9,
-    pnCOM10,
-    pnCOM11,
-    pnCOM12,
-    pnCOM13,
-    pnCOM14,
-    pnCOM15,
-    pnCOM16
-};
-
-// Port arithmetic as callers write it: pnCOM1 + n, for any integer n.
-template <class N, class = std::enable_if_t<std::is_integral_v<N>>>
-constexpr TPortNumber operator+(TPortNumber port, N offset) {
-    return TPortNumber(int(port) + int(offset));
-}
 
 enum TDataBits : uint8_t { db5BITS, db6BITS, db7BITS, db8BITS };
 enum TStopBits : uint8_t { sb1BITS, sb1HALFBITS, sb2BITS };
@@ -101,7 +74,7 @@ uint32_t BaudRateOf(TBaudRate rate);
 // nearest integer; 0 for brCustom, whose rate is not known.
 int DelayForRX(TBaudRate rate, uint32_t count);
 
-class TCommPortDriver : public QObject {
+class TCommPortDriver : public QObject, public TLinkPort {
     Q_OBJECT
 
 public:
@@ -154,10 +127,10 @@ public:
     TReceiveDataEvent OnReceiveData;
     TReceivePacketEvent OnReceivePacket;
 
-    void SetPort(TPortNumber port);
+    void SetPort(TPortNumber port) override;
     void SetPortName(const std::string& name);
     void SetBaudRate(TBaudRate rate);
-    void SetBaudRateValue(uint32_t rate);
+    void SetBaudRateValue(uint32_t rate) override;
     void SetDataBits(TDataBits bits);
     void SetStopBits(TStopBits bits);
     void SetParity(TParity parity);
@@ -177,11 +150,11 @@ public:
     void SetCheckLineStatus(bool on) { checkLineStatus_ = on; }
 
     // Port.
-    bool Connect();
-    void Disconnect();
-    bool Connected() const { return device_.IsOpen(); }
+    bool Connect() override;
+    void Disconnect() override;
+    bool Connected() const override { return device_.IsOpen(); }
     // The open line has hung up: its device is gone or its far end closed.
-    bool LineHungUp() { return Connected() && device_.HungUp(); }
+    bool LineHungUp() override { return Connected() && device_.HungUp(); }
     uint32_t Handle() const;
     void SetHandle(uint32_t handle);
     // The settings ApplyCOMSettings hands to the line for the properties now.
@@ -191,25 +164,25 @@ public:
 
     // Polling.
     bool IsPolling() const { return pollingPause_ < 1; }
-    void PausePolling() { ++pollingPause_; }
+    void PausePolling() override { ++pollingPause_; }
     // Ends one pause; the polling timer runs again once no pause is left.
     void ContinuePolling();
     // One poll of the input queue (run by the polling timer).
     void TimerWndProc();
 
     // Queues and transfer.
-    bool FlushBuffers(bool input, bool output);
+    bool FlushBuffers(bool input, bool output) override;
     uint32_t CountRX();
     uint16_t OutFreeSpace();
     uint32_t SendDataEx(const void* data, uint32_t size, uint32_t timeout);
-    uint32_t SendData(const void* data, uint32_t size) {
+    uint32_t SendData(const void* data, uint32_t size) override {
         return SendDataEx(data, size, outputTimeout_);
     }
     bool SendByte(unsigned char value) { return SendData(&value, 1) == 1; }
     bool SendChar(char value) { return SendData(&value, 1) == 1; }
     bool SendString(const std::string& text);
     bool SendZString(const char* text);
-    uint32_t ReadData(void* buffer, uint32_t size);
+    uint32_t ReadData(void* buffer, uint32_t size) override;
     bool ReadByte(unsigned char& value) { return ReadData(&value, 1) == 1; }
     bool ReadChar(char& value) { return ReadData(&value, 1) == 1; }
     void ToggleDTR(bool on);
@@ -218,7 +191,7 @@ public:
     // The system's error code of the last failed port call.
     int LastSystemError() const { return device_.LastError(); }
     // Why the last Connect failed (kind None after a successful one).
-    const platform::OpenFailure& LastOpenFailure() const { return openFailure_; }
+    const platform::OpenFailure& LastOpenFailure() const override { return openFailure_; }
 
 private:
     void StartPolling();

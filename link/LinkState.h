@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+struct TTryTrace;
+
 // Link state, shared by every window that talks to the block: whether the
 // link-error pop-up is up and the text it shows.
 extern bool ComErrorShown;
@@ -21,6 +23,8 @@ struct TLinkHooks {
     // for whoever wants to read further. Where empty, ErrorBox is used.
     std::function<void(const char* text, const char* caption, const char* details)>
         ErrorBoxWithDetails;
+    // Each try of an exchange, for a trace (off when empty).
+    std::function<void(const TTryTrace& tried)> Trace;
 };
 
 TLinkHooks& LinkHooks();

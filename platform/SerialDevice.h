@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Deadline.h"
 #include "platform/OpenFailure.h"
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 // One serial device of the operating system behind a small interface of our
 // own. Every call reports its outcome by its result and keeps the system's
 // error code of the last failure; nothing blocks: waiting is done with
-// WaitReadable/WaitWritable, bounded by milliseconds.
+// WaitReadable/WaitWritable, bounded by a deadline.
 namespace platform {
 
 // Handle of an open device as the system sees it (a file descriptor here).
@@ -108,8 +109,10 @@ public:
 
     IoResult Read(void* buffer, size_t size);
     IoResult Write(const void* data, size_t size);
-    WaitResult WaitReadable(uint32_t ms);
-    WaitResult WaitWritable(uint32_t ms);
+    // Waits until bytes can be read (written), the line hangs up or the
+    // deadline passes; wakes the moment the first byte arrives.
+    WaitResult WaitReadable(const Deadline& until);
+    WaitResult WaitWritable(const Deadline& until);
     // True when the line has hung up (the far end closed, the adapter was
     // pulled), looked at without waiting.
     bool HungUp();
@@ -127,7 +130,7 @@ private:
     struct SavedLine;
     bool Fail(int error);
     bool FailOpen(const std::string& path, int error);
-    WaitResult Wait(short events, uint32_t ms);
+    WaitResult Wait(short events, const Deadline& until);
     template <class Call> IoResult Transfer(size_t size, IoStatus zero, Call call);
 
     NativeHandle handle_ = kInvalidNativeHandle;

@@ -7,7 +7,6 @@
 #include "platform/TtyLinux.h"
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -38,10 +37,11 @@ bool IsHangUpError(int error) {
     return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE;
 }
 
-int64_t NowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+constexpr uint64_t kUsPerSecond = 1000000;
+constexpr long kNsPerUs = 1000;
+
+timespec ToTimespec(uint64_t us) {
+    return timespec{time_t(us / kUsPerSecond), long(us % kUsPerSecond) * kNsPerUs};
 }
 
 bool ModemSet(int fd, int bits, bool on) {
@@ -233,24 +233,25 @@ IoResult SerialDevice::Write(const void* data, size_t size) {
     return Transfer(size, IoStatus::WouldBlock, [&](int fd) { return ::write(fd, data, size); });
 }
 
-WaitResult SerialDevice::WaitReadable(uint32_t ms) {
-    return Wait(POLLIN, ms);
+WaitResult SerialDevice::WaitReadable(const Deadline& until) {
+    return Wait(POLLIN, until);
 }
 
-WaitResult SerialDevice::WaitWritable(uint32_t ms) {
-    return Wait(POLLOUT, ms);
+WaitResult SerialDevice::WaitWritable(const Deadline& until) {
+    return Wait(POLLOUT, until);
 }
 
-WaitResult SerialDevice::Wait(short events, uint32_t ms) {
+WaitResult SerialDevice::Wait(short events, const Deadline& until) {
     if (!IsOpen()) {
         Fail(EBADF);
         return WaitResult::Failed;
     }
-    const int64_t deadline = NowMs() + int64_t(ms);
     for (;;) {
-        const int64_t left = deadline - NowMs();
+        // ppoll: the wait ends to the microsecond, where poll would round
+        // it to whole milliseconds.
+        const timespec left = ToTimespec(until.LeftUs());
         pollfd p{ToFd(handle_), events, 0};
-        const int r = ::poll(&p, 1, int(left < 0 ? 0 : left > INT_MAX ? INT_MAX : left));
+        const int r = ::ppoll(&p, 1, &left, nullptr);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0) {

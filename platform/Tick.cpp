@@ -1,20 +1,39 @@
 #include "platform/Tick.h"
 
-#include <cerrno>
-#include <time.h>
+#include "platform/Deadline.h"
+
+#include <atomic>
 
 namespace platform {
 
+namespace {
+std::atomic<TickSource*> source{nullptr};
+} // namespace
+
+TickSource& Ticks() {
+    TickSource* s = source.load(std::memory_order_acquire);
+    return s ? *s : SystemTickSource();
+}
+
+void SetTickSource(TickSource* s) {
+    source.store(s, std::memory_order_release);
+}
+
 uint32_t TickCount() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
+    return uint32_t(Ticks().NowUs() / Deadline::UsPerMs);
 }
 
 void SleepMs(uint32_t ms) {
-    timespec left{time_t(ms / 1000u), long(ms % 1000u) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    Ticks().SleepUs(uint64_t(ms) * Deadline::UsPerMs);
+}
+
+Deadline Deadline::InUs(uint64_t us) {
+    return Deadline(Ticks().NowUs() + us);
+}
+
+uint64_t Deadline::LeftUs() const {
+    const uint64_t now = Ticks().NowUs();
+    return now >= atUs_ ? 0 : atUs_ - now;
 }
 
 } // namespace platform

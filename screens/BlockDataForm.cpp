@@ -145,7 +145,7 @@ QString Show(const char* cp1251) {
 
 } // namespace
 
-TBlockDataForm::TBlockDataForm(QWidget* owner) : QDialog(owner) {
+TBlockDataForm::TBlockDataForm(TBlockLink& link, QWidget* owner) : QDialog(owner), Link(link) {
     setObjectName("BlockDataForm");
     setWindowTitle(texts::Caption);
     setFixedSize(ClientWidth, ClientHeight);
@@ -293,21 +293,22 @@ void TBlockDataForm::FormShow() {
 }
 
 void TBlockDataForm::SetChan() {
-    FillFrame(RequestFrame, SetChannelCommand(0, OperationTimeAddress));
-    ComSendReceive(ShortWait, StatusOnlyReply);
-    for (int k = 1; k <= ReceiveSettings.ChannelCount && k <= MaxChannels; ++k) {
-        FillFrame(RequestFrame, SetChannelCommand(uint8_t(k), ChannelSlots[k - 1].Address));
-        ComSendReceive(ShortWait, StatusOnlyReply);
-    }
-    ChanResendFlag = false;
+    Link.Exchange(SetChannelCommand(0, OperationTimeAddress));
+    for (int k = 1; k <= ReceiveSettings.ChannelCount && k <= MaxChannels; ++k)
+        Link.Exchange(SetChannelCommand(uint8_t(k), ChannelSlots[k - 1].Address));
+    Link.ChanResendFlag = false;
 }
 
 void TBlockDataForm::DataTimerTick() {
-    if (ChanResendFlag)
+    if (Link.ChanResendFlag)
         SetChan();
-    const TCommand poll = ReadLiveDataCommand();
-    FillFrame(RequestFrame, poll);
-    if (!ComSendReceive(poll.Wait, poll.ReplyLength))
+    if (!Link.Exchange(ReadLiveDataCommand()))
+        return;
+    // The link came back during this very poll (the pop-up went, or a lost
+    // port was found again): the block may have lost its channel bindings,
+    // so this reply may hold other words than the channels. It is not shown;
+    // the next tick sends the set-up first.
+    if (Link.ChanResendFlag)
         return;
     // The boxes are set from the event loop after the tick returns, so the
     // timer's period (which runs from the tick's return) starts at the end
@@ -357,9 +358,5 @@ void TBlockDataForm::CloseForm() {
 }
 
 bool TBlockDataForm::SetCommPort() {
-    return OpenPort(ReceiveSettings.PortIndex);
-}
-
-void TBlockDataForm::MenuKeysOnOff(uint8_t on) {
-    emit BlockCommandsEnabled(on != 0);
+    return Link.OpenPort(ReceiveSettings.PortIndex);
 }

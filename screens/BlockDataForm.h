@@ -15,12 +15,12 @@ class TThreadedTimer;
 
 // The live data window. One instance lives from start to end of the program.
 // While shown it polls the block at the chosen period and shows the value of
-// every active channel and the block's operation time. It is also the link
-// to the block that every other window uses.
-class TBlockDataForm : public QDialog, public TBlockLink {
+// every active channel and the block's operation time. It holds the link to
+// the block that the main window owns and hands every window.
+class TBlockDataForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TBlockDataForm(QWidget* owner = nullptr);
+    explicit TBlockDataForm(TBlockLink& link, QWidget* owner = nullptr);
     ~TBlockDataForm() override;
 
     QLabel* NameLabels[MaxChannels] = {};
@@ -35,8 +35,9 @@ public:
     QStatusBar* StatusBar = nullptr;
     TThreadedTimer* DataTimer = nullptr;
 
-    // Opens the port chosen in the settings, through the port driver handed
-    // over by SetPortDriver.
+    TBlockLink& Link;
+
+    // Opens the port chosen in the settings.
     bool SetCommPort();
     // Sends the channel set-up: slot 0 to the operation time counter, slots
     // 1..ChannelCount to the active channels.
@@ -48,15 +49,8 @@ public:
     void CloseBtnClick();
     void CloseForm();
 
-    void MenuKeysOnOff(uint8_t on) override;
-
 public slots:
     void done(int result) override;
-
-signals:
-    // The port opened (true) or could not be opened (false): the commands
-    // that talk to the block follow.
-    void BlockCommandsEnabled(bool enabled);
 
 protected:
     void showEvent(QShowEvent* event) override;

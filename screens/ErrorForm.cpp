@@ -3,7 +3,6 @@
 #include "catalogue/Cp1251.h"
 #include "link/BlockLink.h"
 #include "link/LinkState.h"
-#include "screens/BlockDataForm.h"
 #include "screens/Glyphs.h"
 
 #include <QGuiApplication>
@@ -57,14 +56,6 @@ QString Show(const std::string& cp1251) {
     return QString::fromStdString(Cp1251ToUtf8(cp1251.c_str()));
 }
 
-// One exchange through the live data window's link.
-bool Exchange(const TCommand& command) {
-    if (!BlockDataForm)
-        return false;
-    FillFrame(RequestFrame, command);
-    return BlockDataForm->ComSendReceive(command.Wait, command.ReplyLength);
-}
-
 // The check list. It reports a click of the technician once the list has
 // taken it in: a mouse click (selecting a row or ticking its box), or a key
 // that moved the current row or ticked or unticked it. Rows that the window
@@ -113,7 +104,7 @@ QToolButton* FlatButton(QWidget* parent, const char* name, TGlyph picture, int t
 
 } // namespace
 
-TErrorForm::TErrorForm(QWidget* owner) : QDialog(owner) {
+TErrorForm::TErrorForm(TBlockLink& link, QWidget* owner) : QDialog(owner), link_(link) {
     setObjectName("ErrorForm");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -224,7 +215,7 @@ void TErrorForm::FormShow() {
 
 void TErrorForm::ReloadClick() {
     ClearErrorWin();
-    if (!Exchange(ReadFaultsCommand()))
+    if (!link_.Exchange(ReadFaultsCommand()))
         return; // the list stays empty; ErrorBits keeps the last reading
     ErrorBits = DecodeErrorBits(ResponseBuffer);
     for (int i = 0; i < FaultCount; ++i)
@@ -243,7 +234,7 @@ void TErrorForm::AddRow(int faultIndex) {
 }
 
 void TErrorForm::ClearAllClick() {
-    Exchange(ClearAllFaultsCommand()); // the next reading shows what the block holds
+    link_.Exchange(ClearAllFaultsCommand()); // the next reading shows what the block holds
     StartInfoTimer();
     ClearErrorWin();
 }
@@ -259,7 +250,7 @@ void TErrorForm::ClearErrorClick() {
             faults.push_back(j);
     }
     for (int j : faults)
-        Exchange(ClearFaultCommand(uint8_t(j)));
+        link_.Exchange(ClearFaultCommand(uint8_t(j)));
 
     // The row that moves up into a removed row's place is looked at next.
     for (int row = 0; row < ErrorCount;) {

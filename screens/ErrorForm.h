@@ -13,6 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QTimer;
 class QToolButton;
+class TBlockLink;
 
 // The errors window: the faults stored in the block, one ticked-or-not row
 // each, with the probable reason of the selected one; clears the ticked
@@ -24,7 +25,7 @@ class QToolButton;
 class TErrorForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TErrorForm(QWidget* owner = nullptr);
+    explicit TErrorForm(TBlockLink& link, QWidget* owner = nullptr);
 
     QLabel* Label1 = nullptr;
     QLineEdit* ErrorReasonEd = nullptr;
@@ -61,6 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    TBlockLink& link_;
     void BuildControls();
     void AddRow(int faultIndex);
     void RemoveRow(int row);

@@ -3,7 +3,6 @@
 #include "link/BlockLink.h"
 #include "link/CommandSet.h"
 #include "link/LinkState.h"
-#include "screens/BlockDataForm.h"
 #include "screens/FitFont.h"
 #include "screens/Glyphs.h"
 #include "screens/KeyPreview.h"
@@ -194,7 +193,7 @@ void SetText(QLineEdit* edit, const QString& text, const QFont& base) {
 
 } // namespace
 
-TInformForm::TInformForm(QWidget* owner) : QDialog(owner) {
+TInformForm::TInformForm(TBlockLink& link, QWidget* owner) : QDialog(owner), link_(link) {
     setObjectName("InformForm");
     setWindowTitle(texts::Caption);
     QFont font(FontFamily);
@@ -335,12 +334,7 @@ void TInformForm::FormShow() {
 }
 
 void TInformForm::InfoTimerTick() {
-    if (!BlockDataForm)
-        return;
-
-    const TCommand times = ReadWorkingTimesCommand();
-    FillFrame(RequestFrame, times);
-    if (!BlockDataForm->ComSendReceive(times.Wait, times.ReplyLength))
+    if (!link_.Exchange(ReadWorkingTimesCommand()))
         return;
     const TWorkingTimes words = DecodeWorkingTimes(ResponseBuffer);
     const TInformChart chart = ComputeInformChart(words);
@@ -351,9 +345,7 @@ void TInformForm::InfoTimerTick() {
     ShowChart(chart);
     SetText(SrposEdit, QString::number(RackZero), font());
 
-    const TCommand ident = ReadIdentificationCommand();
-    FillFrame(RequestFrame, ident);
-    if (!BlockDataForm->ComSendReceive(ident.Wait, ident.ReplyLength))
+    if (!link_.Exchange(ReadIdentificationCommand()))
         return;
     const TIdentification id = DecodeIdentification(ResponseBuffer);
     IdentWords[0] = id.ProgramVersion;

@@ -3,6 +3,8 @@
 #include "screens/InformChart.h"
 
 #include <QDialog>
+
+class TBlockLink;
 #include <cstdint>
 
 class QFrame;
@@ -18,7 +20,7 @@ class QToolButton;
 class TInformForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TInformForm(QWidget* owner = nullptr);
+    explicit TInformForm(TBlockLink& link, QWidget* owner = nullptr);
 
     static constexpr int InfoInterval = 300;
     static constexpr int IdentWordCount = 4;
@@ -58,6 +60,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    TBlockLink& link_;
     void BuildControls();
     // True when the key was the window's own (Esc closes).
     bool FormKeyDown(int key);

@@ -2,9 +2,9 @@
 
 #include "catalogue/Cp1251.h"
 #include "catalogue/ParameterCatalogue.h"
+#include "link/BlockLink.h"
 #include "link/CPDrv.h"
 #include "platform/PortLink.h"
-#include "screens/BlockDataForm.h"
 #include "screens/Glyphs.h"
 #include "screens/KeyPreview.h"
 #include "settings/ChannelSlots.h"
@@ -173,7 +173,7 @@ QString PortToolTip(const platform::TPortLink& link) {
 
 } // namespace
 
-TSetInputForm::TSetInputForm(QWidget* owner) : QDialog(owner) {
+TSetInputForm::TSetInputForm(TBlockLink& link, QWidget* owner) : QDialog(owner), link_(link) {
     setObjectName("SetInputForm");
     setWindowTitle(texts::Caption);
     setFixedSize(ClientWidth, ClientHeight);
@@ -301,7 +301,7 @@ void TSetInputForm::ChangeCommPort() {
     const int chosen = CommSelect->currentIndex();
     if (chosen < 0)
         return;
-    TCommPortDriver* port = BlockDataForm ? BlockDataForm->PortDriver() : nullptr;
+    TLinkPort* port = link_.PortDriver();
     // Picking the port that is open changes nothing; picking the same port
     // again after it failed to open tries it once more.
     if (chosen == ReceiveSettings.PortIndex && port && port->Connected())
@@ -309,8 +309,7 @@ void TSetInputForm::ChangeCommPort() {
     ReceiveSettings.PortIndex = chosen;
     if (port)
         port->Disconnect();
-    if (BlockDataForm)
-        BlockDataForm->SetCommPort();
+    link_.OpenPort(ReceiveSettings.PortIndex);
     UpdatePortToolTips();
 }
 
@@ -329,11 +328,9 @@ void TSetInputForm::SetInputOKClick() {
 void TSetInputForm::SetInputCancelClick() {
     if (ReceiveSettings.PortIndex != SavedPortIndex) {
         ReceiveSettings.PortIndex = SavedPortIndex;
-        if (BlockDataForm) {
-            if (TCommPortDriver* port = BlockDataForm->PortDriver())
-                port->Disconnect();
-            BlockDataForm->SetCommPort();
-        }
+        if (TLinkPort* port = link_.PortDriver())
+            port->Disconnect();
+        link_.OpenPort(ReceiveSettings.PortIndex);
     }
     reject();
 }

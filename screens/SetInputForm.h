@@ -8,6 +8,7 @@
 class QComboBox;
 class QLabel;
 class QToolButton;
+class TBlockLink;
 
 // The editor of the receive settings: the serial port, the input period of
 // the live data window, the number of channels and the catalogue row shown
@@ -17,7 +18,7 @@ class QToolButton;
 class TSetInputForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TSetInputForm(QWidget* owner = nullptr);
+    explicit TSetInputForm(TBlockLink& link, QWidget* owner = nullptr);
 
     QLabel* Label5 = nullptr; // "Entered channels quantity"
     QComboBox* ChanNumberBox = nullptr;
@@ -51,6 +52,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    TBlockLink& link_;
     void BuildControls();
     void FormShow();
     void UpdatePortToolTips();

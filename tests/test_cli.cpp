@@ -1,6 +1,8 @@
 // quenbor-cli as a user runs it: the built program in its own process, in a
 // temporary folder whose dosdevices/com1 is a simulated block.
 #include "SimulatedBlock.h"
+#include "TraceReader.h"
+#include "link/BlockLink.h"
 #include "settings/StoreFile.h"
 #include "sim/BlockSimulator.h"
 
@@ -13,7 +15,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -366,11 +367,18 @@ TEST(Cli, StopSignalEndsTheRecordingWithAWholeLastLine) {
     }
 }
 
+// The text depends on the verdicts of all ten tries, and a reply the
+// machine holds up past the time-out changes one try's verdict: the run is
+// traced, and the text printed is checked against the traced verdicts (the
+// rule itself is pinned in test_linkrules), the fault against the verdict it
+// gives, and the row's text whenever every try got that verdict.
 TEST(Cli, ABlockThatDoesNotAnswerExits1WithThePopUpText) {
+    using V = TReplyVerdict;
     struct Case {
         const char* name;
         std::vector<sim::LineFault> faults;
         QStringList args;
+        V verdict;
         const char* text;
         const char* csv;           // the recording left behind, if any
         bool printsFaults = false; // the fresh reading after a clear
@@ -380,53 +388,64 @@ TEST(Cli, ABlockThatDoesNotAnswerExits1WithThePopUpText) {
         {"silent",
          {Fault(FaultMode::SilentBlock, sim::FaultForGood)},
          {"ident"},
+         V::NoData,
          "Data not coming from the electronic block.",
          nullptr},
         {"dead line",
          {Fault(FaultMode::DeadLine, sim::FaultForGood)},
          {"times"},
+         V::NoData,
          "Data not coming from the electronic block.",
          nullptr},
         {"bad checksum",
          {Fault(FaultMode::BadChecksum, sim::FaultForGood)},
          {"faults"},
+         V::Corrupted,
          "Control sum error.",
          nullptr},
         {"refusal after a good reply",
          {good, Fault(FaultMode::Refusal, sim::FaultForGood, 0x2F)},
          {"ident"},
+         V::WrongStatus,
          "Incorrect command.",
          nullptr},
         {"clear not acknowledged",
          {Fault(FaultMode::SilentBlock, 10)},
          {"clear", "3"},
+         V::NoData,
          "Data not coming from the electronic block.",
          nullptr,
          true},
         {"live",
          {Fault(FaultMode::SilentBlock, sim::FaultForGood)},
          {"live", "--period", "5", "--channels", "ect", "--count", "2", "--output", "run.csv"},
+         V::NoData,
          "Data not coming from the electronic block.",
          "ms,ect [\xC2\xB0"
          "C],Operation time [sec]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::optional<SimulatedBlock> line;
-        CliRun r;
-        for (int pass = 1; pass <= HeldUpPasses; ++pass) {
-            line.reset();
-            line.emplace(Frozen());
-            ASSERT_TRUE(line->started());
-            for (const sim::LineFault& f : c.faults)
-                line->block.Inject(f);
-            r = RunCli(c.args);
-            // A reply held up on the machine, see HeldUpPasses.
-            if (Has(r.err, c.text))
-                break;
-        }
+        SimulatedBlock line(Frozen());
+        ASSERT_TRUE(line.started());
+        for (const sim::LineFault& f : c.faults)
+            line.block.Inject(f);
+        const CliRun r = RunCli(QStringList{"--trace"} + c.args);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(Has(r.err, c.text)) << r.err;
+        const TracedFailure failed = FirstFailedExchange(r.err);
+        ASSERT_EQ(failed.Tries.size(), std::size_t(TBlockLink::Tries)) << r.err;
+        const TracedTry& last = failed.Tries.back();
+        const std::string text = ErrorTextFor(last.Flags, last.Status);
+        EXPECT_EQ(failed.NextLine, std::string("quenbor-cli: ") + text) << r.err;
+        bool some = false, every = true;
+        for (const TracedTry& t : failed.Tries) {
+            some = some || t.Verdict == c.verdict;
+            every = every && t.Verdict == c.verdict;
+        }
+        EXPECT_TRUE(some) << r.err;
+        if (every) {
+            EXPECT_EQ(text, c.text);
+        }
         EXPECT_EQ(Has(r.out, "LoEct"), c.printsFaults) << r.out;
         if (c.csv) {
             EXPECT_EQ(ReadFile("run.csv"), c.csv);
@@ -529,8 +548,10 @@ TEST(Cli, ALostLinkLeavesAGapAndNeverRepeatsAValue) {
     EXPECT_TRUE(Has(r.err, "Data not coming from the electronic block.")) << r.err;
     EXPECT_TRUE(Has(r.err, "The electronic block answers again.")) << r.err;
 
+    // The reply to the poll that found the block back is not written: it
+    // came before the channel set-up was sent again.
     const std::vector<std::string> lines = CsvLines(ReadFile("run.csv"));
-    ASSERT_EQ(lines.size(), std::size_t(1 + Polls - LostPolls));
+    ASSERT_EQ(lines.size(), std::size_t(1 + Polls - LostPolls - 1));
     int gaps = 0;
     std::vector<double> previous;
     for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -539,7 +560,7 @@ TEST(Cli, ALostLinkLeavesAGapAndNeverRepeatsAValue) {
         if (!previous.empty()) {
             EXPECT_GT(v[0], previous[0]) << "time";
             EXPECT_GT(v[1], previous[1]) << "a repeated value at line " << i;
-            gaps += v[1] - previous[1] > LostPolls * 10 ? 1 : 0;
+            gaps += v[1] - previous[1] > LostPolls * 10 + 1 ? 1 : 0;
         }
         previous = v;
     }

@@ -566,11 +566,11 @@ TEST_F(ReadTest, ReturnsPartialCountOnceInputTimeoutPassed) {
     SendLater({Bytes(12)}, 0);
     feeder.join();
     std::vector<uint8_t> got(40);
-    const uint32_t start = TickCount();
+    const uint64_t start = platform::Ticks().NowUs();
     EXPECT_EQ(port.ReadData(got.data(), 40), 12u);
-    const uint32_t took = TickCount() - start;
-    EXPECT_GT(took, 30u);
-    EXPECT_LT(took, 1000u);
+    const uint64_t tookUs = platform::Ticks().NowUs() - start;
+    EXPECT_GT(tookUs, 30000u) << "more than the time-out of silence";
+    EXPECT_LT(tookUs, 1000000u);
     got.resize(12);
     EXPECT_EQ(got, Bytes(12));
 }
@@ -578,11 +578,11 @@ TEST_F(ReadTest, ReturnsPartialCountOnceInputTimeoutPassed) {
 TEST_F(ReadTest, SilenceGivesZeroJustAfterTheTimeout) {
     port.SetInputTimeout(5);
     uint8_t buf[40];
-    const uint32_t start = TickCount();
+    const uint64_t start = platform::Ticks().NowUs();
     EXPECT_EQ(port.ReadData(buf, sizeof buf), 0u);
-    const uint32_t took = TickCount() - start;
-    EXPECT_GT(took, 5u);
-    EXPECT_LT(took, 500u);
+    const uint64_t tookUs = platform::Ticks().NowUs() - start;
+    EXPECT_GT(tookUs, 5000u) << "more than the time-out of silence";
+    EXPECT_LT(tookUs, 500000u);
 }
 
 TEST_F(ReadTest, HangUpEndsTheReadAtOnce) {
@@ -659,13 +659,13 @@ TEST_F(ReadTest, SendStopsWhenNobodyReads) {
     // The pseudo-terminal's queue fills up; the send gives up after the
     // time-out with what went through.
     const std::vector<uint8_t> data = Bytes(1 << 20);
-    const uint32_t start = TickCount();
+    const uint64_t start = platform::Ticks().NowUs();
     const uint32_t sent = port.SendDataEx(data.data(), uint32_t(data.size()), 50);
-    const uint32_t took = TickCount() - start;
+    const uint64_t tookUs = platform::Ticks().NowUs() - start;
     EXPECT_GT(sent, 0u);
     EXPECT_LT(sent, data.size());
-    EXPECT_GT(took, 50u);
-    EXPECT_LT(took, 2000u);
+    EXPECT_GT(tookUs, 50000u) << "more than the time-out without progress";
+    EXPECT_LT(tookUs, 2000000u);
 }
 
 TEST_F(ReadTest, SendOnHungUpLineEndsAtOnce) {

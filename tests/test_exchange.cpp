@@ -1,6 +1,7 @@
 // The exchange with the block over a real pseudo-terminal against the
 // simulator: frames, retries, the link-error pop-up and its texts, stale
 // bytes, send failures.
+#include "LinkRecord.h"
 #include "SimulatedBlock.h"
 #include "link/BlockLink.h"
 #include "link/CPDrv.h"
@@ -16,12 +17,7 @@
 namespace {
 
 using sim::FaultMode;
-
-// A link that records what it tells the window side about the block commands.
-struct RecordingLink : TBlockLink {
-    std::vector<bool> keys;
-    void MenuKeysOnOff(uint8_t on) override { keys.push_back(on != 0); }
-};
+using V = TReplyVerdict;
 
 // A link on its own port, talking to a simulated block in a fresh folder.
 struct Bench {
@@ -30,13 +26,14 @@ struct Bench {
     std::vector<std::string>& boxes = line.boxes;
     std::vector<std::string>& popUps = line.popUps;
     TCommPortDriver port;
-    RecordingLink link;
+    TBlockLink link{&port};
+    std::vector<bool> keys; // what the link told about the block commands
 
     explicit Bench() : line(Frozen()) {
         EXPECT_TRUE(line.started());
         ApplyLinkPortDesign(port);
         port.SetInputTimeout(TestInputTimeoutMs);
-        link.SetPortDriver(&port);
+        link.OnMenuKeys = [this](bool on) { keys.push_back(on); };
         EXPECT_TRUE(link.OpenPort(0));
     }
 
@@ -46,10 +43,7 @@ struct Bench {
         return options;
     }
 
-    bool Exchange(const TCommand& c) {
-        FillFrame(RequestFrame, c);
-        return link.ComSendReceive(c.Wait, c.ReplyLength);
-    }
+    bool Exchange(const TCommand& c) { return link.Exchange(c); }
 
     // The adapter is pulled: the far end of the line closes, and the
     // dosdevices link goes with it.
@@ -130,10 +124,16 @@ TEST(Exchange, EveryCommandRoundTripsAndDecodes) {
     EXPECT_TRUE(b.boxes.empty());
 }
 
+// The text a fault gives depends on the verdicts of all ten tries, and a
+// reply the machine holds up past the time-out changes one try's verdict.
+// So the text shown is checked against the verdicts the link recorded (the
+// rule itself is pinned in test_linkrules), the fault against the verdict it
+// gives, and the row's text whenever every try got that verdict.
 TEST(Exchange, TenFailedTriesRaiseThePopUpWithTheRightText) {
     struct Case {
         const char* name;
         sim::LineFault fault;
+        TReplyVerdict verdict;
         const char* text;
     };
     auto fault = [](FaultMode mode, uint8_t code = 0x1F) {
@@ -144,40 +144,46 @@ TEST(Exchange, TenFailedTriesRaiseThePopUpWithTheRightText) {
         return f;
     };
     const Case cases[] = {
-        {"dead line", fault(FaultMode::DeadLine), "Data not coming from the electronic block."},
-        {"silent block behind an echoing line", fault(FaultMode::SilentBlock),
+        {"dead line", fault(FaultMode::DeadLine), V::NoData,
          "Data not coming from the electronic block."},
-        {"wrong checksum", fault(FaultMode::BadChecksum), "Control sum error."},
-        {"truncated reply", fault(FaultMode::Truncated), "Control sum error."},
-        {"refusal 0x1F", fault(FaultMode::Refusal, 0x1F), "Control sum error."},
-        {"refusal 0x2F", fault(FaultMode::Refusal, 0x2F), "Incorrect command."},
-        {"refusal 0x3F", fault(FaultMode::Refusal, 0x3F), "Command is cancelled."},
-        {"refusal 0x4F", fault(FaultMode::Refusal, 0x4F), "Packet error."},
-        {"refusal 0x5F", fault(FaultMode::Refusal, 0x5F), "Unsynchronization."},
-        {"refusal 0x6F", fault(FaultMode::Refusal, 0x6F), "Access restriction.Data transmit error"},
+        {"silent block behind an echoing line", fault(FaultMode::SilentBlock), V::NoData,
+         "Data not coming from the electronic block."},
+        {"wrong checksum", fault(FaultMode::BadChecksum), V::Corrupted, "Control sum error."},
+        {"truncated reply", fault(FaultMode::Truncated), V::Corrupted, "Control sum error."},
+        {"refusal 0x1F", fault(FaultMode::Refusal, 0x1F), V::WrongStatus, "Control sum error."},
+        {"refusal 0x2F", fault(FaultMode::Refusal, 0x2F), V::WrongStatus, "Incorrect command."},
+        {"refusal 0x3F", fault(FaultMode::Refusal, 0x3F), V::WrongStatus, "Command is cancelled."},
+        {"refusal 0x4F", fault(FaultMode::Refusal, 0x4F), V::WrongStatus, "Packet error."},
+        {"refusal 0x5F", fault(FaultMode::Refusal, 0x5F), V::WrongStatus, "Unsynchronization."},
+        {"refusal 0x6F", fault(FaultMode::Refusal, 0x6F), V::WrongStatus,
+         "Access restriction.Data transmit error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int pass = 1; pass <= HeldUpPasses; ++pass) {
-            Bench b;
-            // A good reply first: the buffer then holds a valid reply of the
-            // same length, which must never pass for a fresh one.
-            b.block.SetWord(0xF6B0, 100);
-            ASSERT_TRUE(b.Exchange(ReadLiveDataCommand()));
-            b.block.SetWord(0xF6B0, 200);
-            b.block.ClearLog();
+        Bench b;
+        // A good reply first: the buffer then holds a valid reply of the
+        // same length, which must never pass for a fresh one.
+        b.block.SetWord(0xF6B0, 100);
+        ASSERT_TRUE(b.Exchange(ReadLiveDataCommand()));
+        b.block.SetWord(0xF6B0, 200);
+        b.block.ClearLog();
 
-            b.block.Inject(c.fault);
-            EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
-            EXPECT_EQ(b.block.FrameCount(), size_t(TBlockLink::Tries));
-            EXPECT_TRUE(ComErrorShown);
-            if (ComErrorText != c.text && pass < HeldUpPasses)
-                continue; // a reply held up on the machine, see HeldUpPasses
+        b.block.Inject(c.fault);
+        EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
+        EXPECT_EQ(b.block.FrameCount(), size_t(TBlockLink::Tries));
+        EXPECT_EQ(b.link.LastTries, TBlockLink::Tries);
+        EXPECT_EQ(b.link.LastOutcome(), TLinkOutcome::NoAnswer);
+        EXPECT_TRUE(ComErrorShown);
+        EXPECT_TRUE(SomeTryWas(b.link, c.verdict));
+        EXPECT_EQ(ComErrorText, TextFromVerdicts(b.link));
+        bool everyTry = true;
+        for (int i = 0; i < TBlockLink::Tries; ++i)
+            everyTry = everyTry && b.link.LastVerdicts[i] == c.verdict;
+        if (everyTry) {
             EXPECT_EQ(ComErrorText, c.text);
-            EXPECT_EQ(b.popUps, std::vector<std::string>{c.text}); // it came up with the text
-            EXPECT_TRUE(b.boxes.empty());
-            break;
         }
+        EXPECT_EQ(b.popUps, std::vector<std::string>{ComErrorText}); // it came up with the text
+        EXPECT_TRUE(b.boxes.empty());
     }
 }
 
@@ -310,9 +316,22 @@ TEST(Exchange, PortThatCannotOpenIsReportedWithItsNumber) {
 }
 
 namespace {
-const std::vector<std::string> SendFailureBox = {
-    "Communication error: Fails to transfer the data to the electronic block."};
+const char* const SendFailure = "Fails to transfer the data to the electronic block.";
+const std::vector<std::string> SendFailureBox = {std::string("Communication error: ") +
+                                                 SendFailure};
+constexpr int BackWithinMs = 10000;
+
+// Exchanges until one is answered (a lost port is looked for again every
+// half second); false when none is within the bound.
+bool AnsweredAgain(Bench& b) {
+    for (int waited = 0; waited < BackWithinMs; waited += 10) {
+        if (b.Exchange(ReadLiveDataCommand()))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
 }
+} // namespace
 
 TEST(Exchange, PulledAdapterClosesThePortAndSaysSoOnce) {
     struct Case {
@@ -332,18 +351,23 @@ TEST(Exchange, PulledAdapterClosesThePortAndSaysSoOnce) {
         EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
         EXPECT_FALSE(b.port.Connected()) << "the device is let go at once";
         EXPECT_EQ(b.block.FrameCount(), c.midExchange ? 1u : 0u) << "no try after the loss";
+        EXPECT_EQ(b.link.LastOutcome(), TLinkOutcome::PortLost);
+        // While the adapter is away every exchange fails with the pop-up
+        // that says so; there is no second box.
         for (int i = 0; i < 20; ++i)
             EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
         EXPECT_EQ(b.boxes, SendFailureBox);
-        EXPECT_TRUE(b.popUps.empty());
-        EXPECT_FALSE(ComErrorShown);
+        EXPECT_EQ(b.popUps, std::vector<std::string>{SendFailure});
+        EXPECT_TRUE(ComErrorShown);
+        EXPECT_FALSE(b.port.Connected());
 
-        // Exchanges alone do not bring the port back; the next block
-        // command does, without a word when the adapter is there again.
+        // Plugged back (a new device under the same link): the exchanges
+        // find it by themselves, the pop-up goes, the set-up is asked for.
         b.PlugBack();
-        EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
-        EXPECT_TRUE(b.link.EnsurePortOpen(0));
-        EXPECT_TRUE(b.Exchange(ReadLiveDataCommand()));
+        EXPECT_TRUE(AnsweredAgain(b));
+        EXPECT_EQ(b.link.Reopens(), 1);
+        EXPECT_FALSE(ComErrorShown);
+        EXPECT_TRUE(b.link.ChanResendFlag);
         EXPECT_EQ(b.boxes, SendFailureBox);
     }
 }
@@ -353,13 +377,13 @@ TEST(Exchange, AdapterPulledWhileIdleAndPluggedBackIsFoundWithoutAMessage) {
     ASSERT_TRUE(b.Exchange(ReadLiveDataCommand()));
     b.Pull();
     b.PlugBack();
-    b.link.keys.clear();
+    b.keys.clear();
     EXPECT_TRUE(b.link.EnsurePortOpen(0));
     EXPECT_TRUE(b.port.Connected());
     EXPECT_TRUE(b.Exchange(ReadLiveDataCommand()));
     EXPECT_TRUE(b.boxes.empty());
     EXPECT_TRUE(b.popUps.empty());
-    EXPECT_EQ(b.link.keys, std::vector<bool>{true});
+    EXPECT_TRUE(b.keys.empty()) << "the block commands stayed on";
 
     // A port that is up stays as it is.
     EXPECT_TRUE(b.link.EnsurePortOpen(0));
@@ -369,12 +393,12 @@ TEST(Exchange, AdapterPulledWhileIdleAndPluggedBackIsFoundWithoutAMessage) {
 TEST(Exchange, AdapterPulledAndNotBackGivesTheOpenFailureOnce) {
     Bench b;
     b.Pull();
-    b.link.keys.clear();
+    b.keys.clear();
     EXPECT_FALSE(b.link.EnsurePortOpen(0));
     EXPECT_FALSE(b.port.Connected());
     EXPECT_EQ(b.boxes, std::vector<std::string>{
                            "COM-port open error: Port COM1 does not exist or, is already used."});
-    EXPECT_EQ(b.link.keys, std::vector<bool>{false}) << "the block commands are disabled";
+    EXPECT_TRUE(b.keys.empty()) << "the block commands stay on, to try again";
     EXPECT_FALSE(b.Exchange(ReadLiveDataCommand()));
     EXPECT_EQ(b.boxes.size(), 1u);
 

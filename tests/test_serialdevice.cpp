@@ -172,7 +172,7 @@ TEST_F(DeviceTest, ReportsHangUpInsteadOfWaiting) {
     EXPECT_EQ(dev.Read(&byte, 1).status, IoStatus::WouldBlock) << "silence is not the end";
     pty.hangUp();
     const uint32_t start = TickCount();
-    EXPECT_EQ(dev.WaitReadable(5000), WaitResult::HungUp);
+    EXPECT_EQ(dev.WaitReadable(platform::Deadline::InMs(5000)), WaitResult::HungUp);
     EXPECT_LT(TickCount() - start, 2500u);
     EXPECT_EQ(dev.Read(&byte, 1).status, IoStatus::HungUp);
     EXPECT_EQ(dev.Write(&byte, 1).status, IoStatus::HungUp);

@@ -174,6 +174,8 @@ bool ParseCliArguments(const std::vector<std::string>& args, TCliOptions& option
                 error = "--output needs a file name";
                 return false;
             }
+        } else if (a == "--trace") {
+            o.Trace = true;
         } else if (a == "--stats") {
             o.Stats = true;
             if (liveOption.empty())
@@ -250,6 +252,8 @@ const char* UsageText() {
            "  --timeout MS          how long each try waits for the reply to go on,\n"
            "                        1 to 1000 ms (default 5, the line's own); raise\n"
            "                        it for an adapter that delivers bytes late\n"
+           "  --trace               every try on standard error: the frame sent, the\n"
+           "                        bytes read, the verdict and the link's flags\n"
            "  --help                this text\n"
            "\n"
            "qb_store in the current folder is read as the program reads it, never\n"

@@ -26,7 +26,8 @@ constexpr int MaxTimeoutMs = 1000;
 struct TCliOptions {
     TCliCommand Command = TCliCommand::None;
     TPortChoice Port;
-    int TimeoutMs = 0; // input time-out of each try; 0: the link's own
+    int TimeoutMs = 0;  // input time-out of each try; 0: the link's own
+    bool Trace = false; // every try of every exchange on standard error
 
     // clear
     bool ClearAll = false;

@@ -1,6 +1,7 @@
 #include "tools/CliLink.h"
 
 #include "link/LinkState.h"
+#include "link/LinkTrace.h"
 #include "tools/CliExit.h"
 
 #include <cstdio>
@@ -25,8 +26,7 @@ TCliLink::TCliLink() {
     ApplyLinkPortDesign(port_);
     link_.SetPortDriver(&port_);
     ResetLinkState();
-    LinkHooks().ErrorBox = [this](const char* text, const char* caption) {
-        ++boxes_;
+    LinkHooks().ErrorBox = [](const char* text, const char* caption) {
         Report(std::string(caption) + ": " + text);
     };
     LinkHooks().ShowPopUp = [] {
@@ -38,6 +38,10 @@ TCliLink::TCliLink() {
 TCliLink::~TCliLink() {
     LinkHooks() = TLinkHooks();
     ResetLinkState();
+}
+
+void TCliLink::EnableTrace() {
+    LinkHooks().Trace = [](const TTryTrace& tried) { Report("link: " + TraceLine(tried)); };
 }
 
 bool TCliLink::Open(const TPortChoice& choice, int32_t storePortIndex) {
@@ -62,14 +66,12 @@ bool TCliLink::Open(const TPortChoice& choice, int32_t storePortIndex) {
 }
 
 bool TCliLink::Exchange(const TCommand& command) {
-    const long boxesBefore = boxes_;
-    FillFrame(RequestFrame, command);
-    const bool ok = link_.ComSendReceive(command.Wait, command.ReplyLength);
+    const bool ok = link_.Exchange(command);
     if (link_.LastTries > 1)
         retries_ += link_.LastTries - 1;
     if (!ok)
         ++failed_;
-    if (boxes_ != boxesBefore)
+    if (link_.LastOutcome() == TLinkOutcome::PortLost)
         sendFailed_ = true;
     return ok;
 }

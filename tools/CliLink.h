@@ -25,13 +25,19 @@ public:
     // How long each try waits for more reply bytes (the link's 5 ms unless
     // set).
     void SetInputTimeout(int ms) { port_.SetInputTimeout(uint32_t(ms)); }
+    // Every try on standard error, one line each ("link: try 1 out ...").
+    void EnableTrace();
 
     // One exchange of the command through the global request frame; the
     // reply is in the global response buffer when true.
     bool Exchange(const TCommand& command);
 
-    // A send failed: the port no longer takes bytes (the device is gone).
+    // The port was lost (the device went away) during some exchange.
     bool SendFailed() const { return sendFailed_; }
+    // The port is lost now: it went away and has not been found again.
+    bool PortLost() const { return link_.PortLost(); }
+    // Times a lost port was found again.
+    long Reopens() const { return link_.Reopens(); }
     long FailedExchanges() const { return failed_; }
     // Requests repeated because a try failed, over every exchange so far.
     long Retries() const { return retries_; }
@@ -40,7 +46,6 @@ public:
 private:
     TCommPortDriver port_;
     TBlockLink link_;
-    long boxes_ = 0;
     long failed_ = 0;
     long retries_ = 0;
     bool sendFailed_ = false;

@@ -26,7 +26,7 @@ constexpr int OperationTimeSlot = 0;
 // the link's report, and ChanResendFlag is cleared whatever they were.
 void SendChannelSetUp(TCliLink& link, int count) {
     link.Exchange(SetChannelCommand(OperationTimeSlot, OperationTimeAddress));
-    for (int k = 1; k <= count && !link.SendFailed(); ++k)
+    for (int k = 1; k <= count && !link.PortLost(); ++k)
         link.Exchange(SetChannelCommand(uint8_t(k), ChannelSlots[k - 1].Address));
     link.Link().ChanResendFlag = false;
 }
@@ -64,7 +64,10 @@ int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* 
     const double limitMs = run.Seconds * MsPerSecond;
     Clock::time_point firstPoll;
     Clock::time_point lastTick;
-    while (written && !link.SendFailed()) {
+    // A lost port does not end the recording: each poll looks for it again,
+    // and the recording goes on when it is back, the time between showing
+    // as missing lines.
+    while (written) {
         // The period runs from the end of the last tick, as the window's
         // threaded timer runs it; a time limit may cut the last one short.
         double waitMs = run.PeriodMs;
@@ -89,7 +92,9 @@ int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* 
         const Clock::time_point poll = Clock::now();
         if (stats.Polls++ == 0)
             firstPoll = poll;
-        if (link.Exchange(ReadLiveDataCommand())) {
+        // A reply to a poll sent before the set-up was sent again (the link
+        // came back during this very poll) may hold other words: not written.
+        if (link.Exchange(ReadLiveDataCommand()) && !link.Link().ChanResendFlag) {
             const long ms = long(MsBetween(firstPoll, poll));
             const float operationTime =
                 OperationTimeSeconds(LiveDataWord(ResponseBuffer, OperationTimeSlot));
@@ -110,5 +115,5 @@ int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* 
                      std::strerror(writeError));
         return ExitOutput;
     }
-    return link.SendFailed() || ComErrorShown ? ExitNoAnswer : ExitOk;
+    return link.PortLost() || ComErrorShown ? ExitNoAnswer : ExitOk;
 }

@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
     TCliLink link;
     if (options.TimeoutMs > 0)
         link.SetInputTimeout(options.TimeoutMs);
+    if (options.Trace)
+        link.EnableTrace();
     if (!link.Open(options.Port, ReceiveSettings.PortIndex))
         return ExitPort;
 

@@ -1,19 +1,19 @@
 #pragma once
 
 #include "app/MainForm.h"
+#include "link/BlockLink.h"
 #include "screens/BlockDataForm.h"
 
-// The two windows that live from start to end of the program, made and
-// freed as its entry does, for the window tests.
+// The two windows that live from start to end of the program, made as the
+// program makes them (the main window makes the live data window) and freed
+// as its entry frees them. The port is not opened yet.
 inline void CreateProgramWindows() {
     MainForm = new TMainForm(nullptr);
-    BlockDataForm = new TBlockDataForm(nullptr);
+    MainForm->MakeLiveDataWindow();
 }
 
-// The live data window goes first: it holds the main window's port.
+// The main window takes the live data window with it.
 inline void DeleteProgramWindows() {
-    delete BlockDataForm;
-    BlockDataForm = nullptr;
     delete MainForm;
     MainForm = nullptr;
 }

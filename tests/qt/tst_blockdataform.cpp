@@ -89,7 +89,6 @@ private slots:
         CreateProgramWindows();
         ReceiveSettings.PeriodIndex = FastPeriodIndex;
         MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
-        BlockDataForm->SetPortDriver(MainForm->CommPort);
         QVERIFY(BlockDataForm->SetCommPort());
         sim_->ClearLog();
     }
@@ -298,7 +297,7 @@ private slots:
         QCOMPARE(FrameBytes(f[size_t(recovered + 1)]), SetChannelFrame(0, 0xF6B0));
         QCOMPARE(FrameBytes(f[size_t(recovered + 3)]),
                  SetChannelFrame(2, ParameterCatalogue[1].Address));
-        QVERIFY(!BlockDataForm->ChanResendFlag);
+        QVERIFY(!BlockDataForm->Link.ChanResendFlag);
         BlockDataForm->reject();
     }
 

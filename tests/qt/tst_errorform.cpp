@@ -75,7 +75,7 @@ class TestErrorForm : public QObject {
 
     // Opens the window as the main window would, but without blocking.
     TErrorForm* openForm() {
-        ErrorForm = new TErrorForm(nullptr);
+        ErrorForm = new TErrorForm(*MainForm->Link);
         ErrorForm->open();
         return ErrorForm;
     }
@@ -101,7 +101,6 @@ private slots:
         ResetReceiveSettings();
         CreateProgramWindows();
         MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
-        BlockDataForm->SetPortDriver(MainForm->CommPort);
         QVERIFY(BlockDataForm->SetCommPort());
         sim_->ClearFaults();
         sim_->ClearLog();

@@ -7,6 +7,7 @@
 // simulator thread on a loaded machine cannot turn one try into another kind
 // of failure; the Esc step goes back to the program's own time-out, so that
 // it waits as long as a user would.
+#include "LinkRecord.h"
 #include "SimulatedBlock.h"
 #include "app/MainForm.h"
 #include "catalogue/ParameterCatalogue.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -39,6 +41,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
+using V = TReplyVerdict;
 
 constexpr int FastPeriodIndex = 3;   // 50 ms
 constexpr int WaitMs = 10000;        // for what should happen within a few polls
@@ -201,7 +204,6 @@ private slots:
         MainForm->MakeMassiv();
         programInputTimeout_ = MainForm->CommPort->InputTimeout();
         MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
-        BlockDataForm->SetPortDriver(MainForm->CommPort);
         QVERIFY(BlockDataForm->SetCommPort());
         setWords(Before);
         sim_->ClearLog();
@@ -216,35 +218,42 @@ private slots:
 
     void everyFault_data() {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("arg");           // refusal code, bytes kept, or delay in ms
-        QTest::addColumn<QStringList>("texts"); // the pop-up's possible texts; none: no pop-up
+        QTest::addColumn<int>("arg");             // refusal code, bytes kept, or delay in ms
+        QTest::addColumn<QString>("text");        // the pop-up's text; empty: no pop-up
+        QTest::addColumn<QList<int>>("verdicts"); // what the fault makes of a try
         using M = sim::FaultMode;
-        QTest::newRow("silent block") << int(M::SilentBlock) << 0 << QStringList{NoData};
-        QTest::newRow("dead line") << int(M::DeadLine) << 0 << QStringList{NoData};
-        QTest::newRow("wrong checksum") << int(M::BadChecksum) << 0 << QStringList{ChecksumError};
-        QTest::newRow("refusal 1F") << int(M::Refusal) << 0x1F << QStringList{"Control sum error."};
-        QTest::newRow("refusal 2F") << int(M::Refusal) << 0x2F << QStringList{"Incorrect command."};
+        const QList<int> noData = {int(V::NoData)};
+        const QList<int> corrupted = {int(V::Corrupted)};
+        const QList<int> refused = {int(V::WrongStatus)};
+        QTest::newRow("silent block") << int(M::SilentBlock) << 0 << NoData << noData;
+        QTest::newRow("dead line") << int(M::DeadLine) << 0 << NoData << noData;
+        QTest::newRow("wrong checksum") << int(M::BadChecksum) << 0 << ChecksumError << corrupted;
+        QTest::newRow("refusal 1F") << int(M::Refusal) << 0x1F << "Control sum error." << refused;
+        QTest::newRow("refusal 2F") << int(M::Refusal) << 0x2F << "Incorrect command." << refused;
         QTest::newRow("refusal 3F")
-            << int(M::Refusal) << 0x3F << QStringList{"Command is cancelled."};
-        QTest::newRow("refusal 4F") << int(M::Refusal) << 0x4F << QStringList{"Packet error."};
-        QTest::newRow("refusal 5F") << int(M::Refusal) << 0x5F << QStringList{"Unsynchronization."};
+            << int(M::Refusal) << 0x3F << "Command is cancelled." << refused;
+        QTest::newRow("refusal 4F") << int(M::Refusal) << 0x4F << "Packet error." << refused;
+        QTest::newRow("refusal 5F") << int(M::Refusal) << 0x5F << "Unsynchronization." << refused;
         QTest::newRow("refusal 6F")
-            << int(M::Refusal) << 0x6F << QStringList{"Access restriction.Data transmit error"};
-        QTest::newRow("truncated to half") << int(M::Truncated) << -1 << QStringList{ChecksumError};
+            << int(M::Refusal) << 0x6F << "Access restriction.Data transmit error" << refused;
+        QTest::newRow("truncated to half") << int(M::Truncated) << -1 << ChecksumError << corrupted;
         QTest::newRow("truncated to the status")
-            << int(M::Truncated) << 1 << QStringList{ChecksumError};
-        QTest::newRow("truncated before the status")
-            << int(M::Truncated) << 0 << QStringList{NoData};
-        QTest::newRow("garbage") << int(M::Garbage) << 0 << QStringList{ChecksumError};
-        QTest::newRow("stray bytes after the reply") << int(M::StrayBytes) << 3 << QStringList{};
+            << int(M::Truncated) << 1 << ChecksumError << corrupted;
+        QTest::newRow("truncated before the status") << int(M::Truncated) << 0 << NoData << noData;
+        // Noise in place of the reply: a status that is neither an
+        // acknowledge nor a refusal, which reads as a garbled reply.
+        QTest::newRow("garbage") << int(M::Garbage) << 0 << ChecksumError << refused;
+        QTest::newRow("stray bytes after the reply")
+            << int(M::StrayBytes) << 3 << QString() << QList<int>();
         QTest::newRow("slow reply within the time-out")
-            << int(M::SlowReply) << SlowWithinMs << QStringList{};
-        // Each late reply lands in the next try, ahead of that try's echo: what
-        // the next try reads is out of step. Whether the last try reads such a
-        // reply or nothing at all depends on how the two programs are
-        // scheduled, so either text is right.
+            << int(M::SlowReply) << SlowWithinMs << QString() << QList<int>();
+        // Each late reply lands in the next try, ahead of that try's echo: a
+        // try reads nothing, or a reply out of step. Which of the two the
+        // last tries are depends on how the two programs are scheduled; the
+        // text follows from the verdicts either way.
         QTest::newRow("slow reply past the time-out")
-            << int(M::SlowReply) << SlowPastMs << QStringList{ChecksumError, NoData};
+            << int(M::SlowReply) << SlowPastMs << QString()
+            << QList<int>{int(V::NoData), int(V::Corrupted)};
         // A hang-up mid-poll is not a fault the link rides out: the port is
         // closed, the message shown once and the next block command reopens
         // it. tst_portloss drives that through the main window.
@@ -253,14 +262,39 @@ private slots:
     void everyFault() {
         QFETCH(int, mode);
         QFETCH(int, arg);
-        QFETCH(QStringList, texts);
+        QFETCH(QString, text);
+        QFETCH(QList<int>, verdicts);
         sim::LineFault fault;
         fault.mode = sim::FaultMode(mode);
         fault.frames = sim::FaultForGood;
         fault.refusalCode = uint8_t(arg);
         fault.keepBytes = arg;
         fault.delayMs = arg;
-        const bool popUp = !texts.isEmpty();
+        const bool popUp = !verdicts.isEmpty();
+
+        // The link as it was when the pop-up came up: the text it must show
+        // follows from the verdicts of that exchange's tries.
+        QString expected;
+        bool sawFault = false;
+        bool onlyFault = true;
+        struct Restore {
+            std::function<void()> hook = LinkHooks().ShowPopUp;
+            ~Restore() { LinkHooks().ShowPopUp = hook; }
+        } restore;
+        LinkHooks().ShowPopUp = [&, showPopUp = restore.hook] {
+            const TBlockLink& link = BlockDataForm->Link;
+            expected = QString::fromStdString(TextFromVerdicts(link));
+            if (verdicts.isEmpty()) { // a harmless fault, past the program's own time-out
+                showPopUp();
+                return;
+            }
+            for (int i = 0; i < link.LastTries; ++i) {
+                const bool fromFault = verdicts.contains(int(link.LastVerdicts[i]));
+                sawFault = sawFault || fromFault;
+                onlyFault = onlyFault && int(link.LastVerdicts[i]) == verdicts.front();
+            }
+            showPopUp();
+        };
 
         BlockDataForm->open();
         QVERIFY(QTest::qWaitForWindowExposed(BlockDataForm));
@@ -278,32 +312,15 @@ private slots:
         setWords(During);
 
         if (popUp) {
-            QPointer<TCOMErrorForm> shown;
-            QString label;
-            for (int pass = 1;; ++pass) {
-                QTRY_VERIFY_WITH_TIMEOUT(ComErrorShown, WaitMs);
-                shown = COMErrorForm;
-                QVERIFY(shown);
-                QVERIFY(shown->isVisible());
-                label = shown->ErrorLabel->text();
-                if (texts.contains(label) || pass == HeldUpPasses)
-                    break;
-                // A reply the machine held up past the time-out leaves its
-                // mark on the flags until a reply is acknowledged, see
-                // HeldUpPasses. Rare: the fault is lifted, the link comes
-                // back, and the fault is put on again.
-                setWords(Before);
-                sim_->ClearInjected();
-                QTRY_VERIFY_WITH_TIMEOUT(!ComErrorShown, WaitMs);
-                given.clear();
-                sim_->Inject(fault);
-                setWords(During);
-            }
-            // Noise in place of a reply after good ones (neither an
-            // acknowledge nor a refusal) reads as a garbled reply, never as
-            // an empty pop-up.
-            QVERIFY2(texts.contains(label), qPrintable("pop-up text: " + label));
-            QVERIFY(texts.contains(QString::fromStdString(ComErrorText)));
+            QTRY_VERIFY_WITH_TIMEOUT(ComErrorShown, WaitMs);
+            QPointer<TCOMErrorForm> shown = COMErrorForm;
+            QVERIFY(shown);
+            QVERIFY(shown->isVisible());
+            const QString label = shown->ErrorLabel->text();
+            QCOMPARE(label, expected);
+            QVERIFY2(sawFault, "no try got the verdict the fault gives");
+            if (onlyFault && !text.isEmpty())
+                QCOMPARE(label, text);
             // The failures go on: the one pop-up stays, with its text.
             const size_t failing = pollsFrom(faultFrom);
             QTRY_VERIFY_WITH_TIMEOUT(
@@ -338,7 +355,7 @@ private slots:
             QCOMPARE(*(at - 1), PollFrame);
             QCOMPARE(std::vector<Bytes>(at, at + long(SetUpFrames().size())), SetUpFrames());
             QCOMPARE(*(at + long(SetUpFrames().size())), PollFrame);
-            QVERIFY(!BlockDataForm->ChanResendFlag);
+            QVERIFY(!BlockDataForm->Link.ChanResendFlag);
         } else {
             setWords(Later);
             QTRY_VERIFY_WITH_TIMEOUT(shows(Later), WaitMs);

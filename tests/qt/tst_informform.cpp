@@ -142,10 +142,9 @@ private slots:
         ResetChannelSlots();
         CreateProgramWindows();
         MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
-        BlockDataForm->SetPortDriver(MainForm->CommPort);
         QVERIFY(BlockDataForm->SetCommPort());
         sim_->ClearLog();
-        InformForm = new TInformForm(nullptr);
+        InformForm = new TInformForm(*MainForm->Link);
     }
 
     void cleanup() {

@@ -255,10 +255,7 @@ private slots:
             ReceiveSettings.ChannelParam[0] = 49;
             w->close();
         }
-        delete BlockDataForm;
-        delete MainForm;
-        BlockDataForm = nullptr;
-        MainForm = nullptr;
+        DeleteProgramWindows();
         ResetReceiveSettings();
 
         create();

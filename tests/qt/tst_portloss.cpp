@@ -1,10 +1,11 @@
-// The adapter pulled and plugged back, as the technician meets it: while the
-// live data window polls, and while the main window stands idle.
+// The adapter pulled and plugged back, as the technician meets it: while a
+// window talks to the block, and while the main window stands idle.
 #include "SimulatedBlock.h"
 #include "app/MainForm.h"
 #include "link/CPDrv.h"
 #include "link/LinkState.h"
 #include "screens/BlockDataForm.h"
+#include "screens/COMErrorForm.h"
 #include "screens/ErrorBox.h"
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
@@ -13,6 +14,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
@@ -24,20 +28,24 @@ namespace {
 
 constexpr int FastPeriodIndex = 3; // 50 ms
 
-const std::vector<std::string> SendFailureBox = {
-    "Communication error: Fails to transfer the data to the electronic block."};
+const char* const SendFailure = "Fails to transfer the data to the electronic block.";
+const std::vector<std::string> SendFailureBox = {std::string("Communication error: ") +
+                                                 SendFailure};
 
 constexpr int LookForWindowMs = 10;
 constexpr int LookForWindowTimes = 500;
+constexpr int BackWithinMs = 10000; // a lost port is looked for every half second
+constexpr int EscLimitMs = 1000;
 
-// Runs `step` once the live data window is up as the modal window, then
+// Runs `step` once the window of that name is up as the modal window, then
 // closes it with Esc if the step left it open.
-void InLiveDataWindow(std::function<void(QDialog*)> step, int looks = LookForWindowTimes) {
-    QTimer::singleShot(LookForWindowMs, [step, looks] {
+void InWindow(const QString& name, std::function<void(QDialog*)> step,
+              int looks = LookForWindowTimes) {
+    QTimer::singleShot(LookForWindowMs, [name, step, looks] {
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!modal || modal != BlockDataForm) {
+        if (!modal || modal->objectName() != name) {
             if (looks > 0)
-                InLiveDataWindow(step, looks - 1);
+                InWindow(name, step, looks - 1);
             return;
         }
         step(modal);
@@ -71,6 +79,17 @@ class TestPortLoss : public QObject {
     void plugBack() {
         sim_->Stop();
         QVERIFY(sim_->Start(line_->dir.path(), 1, options()));
+    }
+
+    // The block got a frame with command `first` and later one with `then`.
+    bool CommandsAre(uint8_t first, uint8_t then) const {
+        bool seenFirst = false;
+        for (const sim::Frame& f : sim_->Frames()) {
+            seenFirst = seenFirst || f.bytes[1] == first;
+            if (seenFirst && f.bytes[1] == then)
+                return true;
+        }
+        return false;
     }
 
     void pressKey(Qt::Key key) {
@@ -126,35 +145,82 @@ private slots:
         sim_ = nullptr;
     }
 
-    void pulledWhileTheLiveDataWindowPollsThenF2PollsAgain() {
+    // Pulled and plugged back (a new device under the same link) while each
+    // window that talks to the block is open: one box, then the pop-up says
+    // the data cannot be sent while the window keeps trying; once the
+    // adapter is back the pop-up goes and the window shows the block again.
+    void pulledAndPluggedBackWhileAWindowTalks_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("F2 live data") << int(Qt::Key_F2) << "BlockDataForm";
+        QTest::newRow("F3 information") << int(Qt::Key_F3) << "InformForm";
+        QTest::newRow("F4 errors") << int(Qt::Key_F4) << "ErrorForm";
+    }
+
+    void pulledAndPluggedBackWhileAWindowTalks() {
+        QFETCH(int, key);
+        QFETCH(QString, window);
+        bool healed = false;
+        InWindow(window, [&](QDialog* shown) {
+            QTRY_VERIFY(sim_->FrameCount() >= 3);
+            pull();
+            QTRY_COMPARE(line_->boxes, SendFailureBox);
+            QTRY_VERIFY(ComErrorShown);
+            QVERIFY(COMErrorForm);
+            QCOMPARE(COMErrorForm->ErrorLabel->text(), QString(SendFailure));
+            QVERIFY(MainForm->BlockDataButton->isEnabled());
+            QVERIFY(MainForm->ErrorButton->isEnabled());
+
+            plugBack();
+            QTRY_VERIFY_WITH_TIMEOUT(!ComErrorShown, BackWithinMs);
+            if (key == Qt::Key_F2) {
+                // The set-up goes out again before the polls go on.
+                QTRY_VERIFY_WITH_TIMEOUT(CommandsAre(0x85, 0x84), BackWithinMs);
+            } else if (key == Qt::Key_F4) {
+                auto* list = shown->findChild<QListWidget*>("ErrorList");
+                QTRY_COMPARE_WITH_TIMEOUT(list->count(), 3, BackWithinMs); // faults 0, 3, 20
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(CommandsAre(0x81, 0x80), BackWithinMs);
+            }
+            QCOMPARE(realBoxes_, 1);
+            healed = true;
+        });
+        pressKey(Qt::Key(key));
+        QVERIFY(healed);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(!ComErrorShown);
+        QVERIFY(MainForm->CommPort->Connected());
+        QCOMPARE(line_->boxes, SendFailureBox); // nothing more
+    }
+
+    void pulledWhilePollingAndNeverBackStillClosesAtOnce() {
         bool closedByEsc = false;
-        InLiveDataWindow([&](QDialog* window) {
+        InWindow("BlockDataForm", [&](QDialog* window) {
             QTRY_VERIFY(sim_->FrameCount() >= 5);
             pull();
             QTRY_COMPARE(line_->boxes, SendFailureBox);
-            QVERIFY(!MainForm->CommPort->Connected());
-            QTest::qWait(500); // ten periods of polling a closed port
+            QVERIFY2(!MainForm->CommPort->Connected(), "the device is let go");
+            QTRY_VERIFY(ComErrorShown);
+            QTest::qWait(3 * int(TBlockLink::ReopenIntervalMs)); // looked for, not there
             QCOMPARE(realBoxes_, 1);
-            QVERIFY(!ComErrorShown);
+            QElapsedTimer took;
+            took.start();
             QTest::keyClick(window, Qt::Key_Escape);
-            closedByEsc = !window->isVisible();
+            closedByEsc = !window->isVisible() && took.elapsed() < EscLimitMs;
         });
         pressKey(Qt::Key_F2);
         QVERIFY(closedByEsc);
+        QVERIFY(!ComErrorShown);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QVERIFY(MainForm->BlockDataButton->isEnabled());
-
-        plugBack();
-        InLiveDataWindow([&](QDialog*) { QTRY_VERIFY(sim_->FrameCount() >= 5); });
-        pressKey(Qt::Key_F2);
-        QCOMPARE(line_->boxes, SendFailureBox); // nothing more
-        QVERIFY(MainForm->CommPort->Connected());
     }
 
-    void pulledWhileIdleAndPluggedBackF2FindsItWithoutAMessage() {
+    void pulledWhileIdleIsLetGoAndFoundAgainWithoutAMessage() {
         pull();
+        // Nobody talks to the block: the device is let go all the same.
+        QTRY_VERIFY_WITH_TIMEOUT(!MainForm->CommPort->Connected(), BackWithinMs);
         plugBack();
-        InLiveDataWindow([&](QDialog*) { QTRY_VERIFY(sim_->FrameCount() >= 5); });
+        InWindow("BlockDataForm", [&](QDialog*) { QTRY_VERIFY(sim_->FrameCount() >= 5); });
         pressKey(Qt::Key_F2);
         QVERIFY(line_->boxes.empty());
         QCOMPARE(realBoxes_, 0);
@@ -175,8 +241,13 @@ private slots:
                      "COM-port open error: Port COM1 does not exist or, is already used."});
         QTest::qWait(1100);
         QVERIFY(!opened);
-        QVERIFY(!MainForm->BlockDataButton->isEnabled());
-        QVERIFY(!MainForm->BlockDataMenu->isEnabled());
+        // The commands stay on: once the adapter is back, F2 finds it.
+        QVERIFY(MainForm->BlockDataButton->isEnabled());
+        QVERIFY(MainForm->BlockDataMenu->isEnabled());
+        plugBack();
+        InWindow("BlockDataForm", [&](QDialog*) { QTRY_VERIFY(sim_->FrameCount() >= 5); });
+        pressKey(Qt::Key_F2);
+        QCOMPARE(realBoxes_, 1);
     }
 };
 

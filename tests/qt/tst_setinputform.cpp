@@ -75,12 +75,12 @@ class TestSetInputForm : public QObject {
 
     std::unique_ptr<SimulatedBlock> line_;
     std::unique_ptr<PtyPair> com2_;
-    std::unique_ptr<QSignalSpy> opens_;
+    int opens_ = 0; // the link told the main window about the block commands
 
     // Opens the window over the main window, as F5 does, but without a
     // modal loop so the test can drive it.
     TSetInputForm* openForm() {
-        SetInputForm = new TSetInputForm(nullptr);
+        SetInputForm = new TSetInputForm(*MainForm->Link);
         SetInputForm->open();
         return SetInputForm;
     }
@@ -105,13 +105,16 @@ private slots:
         MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
         MainForm->show();                             // opens COM1 through the live data window
         QTRY_VERIFY(MainForm->CommPort->Connected()); // opened once the window is drawn
-        opens_ = std::make_unique<QSignalSpy>(BlockDataForm, &TBlockDataForm::BlockCommandsEnabled);
+        opens_ = 0;
+        MainForm->Link->OnMenuKeys = [this, keys = MainForm->Link->OnMenuKeys](bool on) {
+            ++opens_;
+            keys(on);
+        };
     }
 
     void cleanup() {
         delete SetInputForm;
         SetInputForm = nullptr;
-        opens_.reset();
         DeleteProgramWindows();
         com2_.reset();
         line_.reset();
@@ -268,7 +271,7 @@ private slots:
         QCOMPARE(ReceiveSettings.ChannelCount, 15);
         QCOMPARE(ChannelParams(), (Params{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
         QCOMPARE(ChannelSlots[0].Address, 0xF6DC);
-        QCOMPARE(opens_->count(), 0);
+        QCOMPARE(opens_, 0);
     }
 
     void portChangesReopenAtOnce_data() {
@@ -323,7 +326,7 @@ private slots:
         Close(w, how);
 
         QVERIFY(!w->isVisible());
-        QCOMPARE(opens_->count(), opens);
+        QCOMPARE(opens_, opens);
         QCOMPARE(ReceiveSettings.PortIndex, portIndex);
         QCOMPARE(MainForm->CommPort->Connected(), !open.isEmpty());
         if (!open.isEmpty())
@@ -342,7 +345,7 @@ private slots:
         Pick(w->CommSelect, 2);
         QVERIFY(MainForm->CommPort->Connected());
         QVERIFY(blockCommandsEnabled());
-        QCOMPARE(opens_->count(), 2);
+        QCOMPARE(opens_, 2);
         QCOMPARE(line_->boxes, std::vector<std::string>{OpenFailureCOM3});
         Close(w, Closing::OK);
         QCOMPARE(ReceiveSettings.PortIndex, 2);
@@ -398,7 +401,7 @@ private slots:
         QCOMPARE(ReceiveSettings.PortIndex, before.PortIndex);
         QCOMPARE(ReceiveSettings.ChannelCount, before.ChannelCount);
         QCOMPARE(ChannelParams(), (Params(before.ChannelParam, before.ChannelParam + MaxChannels)));
-        QCOMPARE(opens_->count(), 0);
+        QCOMPARE(opens_, 0);
     }
 };
 

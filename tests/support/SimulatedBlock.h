@@ -13,15 +13,6 @@
 // the real timing).
 constexpr uint32_t TestInputTimeoutMs = 50;
 
-// Even so, a reply can be held up past that time-out (the machine writing
-// back a build, say). One such try marks the link as getting no data, and
-// its late bytes can put the next try out of step (a garbled reply); the
-// flags keep that until a reply is acknowledged, which a refusing block
-// never sends. A test that expects a failure's text and finds another runs
-// the case again on a fresh line (or after the link came back), up to this
-// many times in all: a link that gives a wrong text every time still fails.
-constexpr int HeldUpPasses = 3;
-
 // How much later than its arrival the simulator may note a frame as
 // received on a busy machine. A gap between two frames measured on the
 // simulator's side can come out this much shorter than the sender kept it.
