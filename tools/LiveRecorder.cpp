@@ -81,7 +81,8 @@ int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* 
 
         const Clock::time_point tick = Clock::now();
         if (stats.Polls > 0)
-            stats.CycleMs.push_back(MsBetween(lastTick, tick));
+            stats.Cycles.Add(
+                std::chrono::duration_cast<std::chrono::microseconds>(tick - lastTick));
         lastTick = tick;
         if (link.Link().ChanResendFlag)
             SendChannelSetUp(link, count);
