@@ -34,7 +34,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 int RunApplication(int argc, char** argv) {
     TApplication app(argc, argv);
     app.setApplicationName(texts::ApplicationTitle);
-    // SIGTERM, SIGHUP and SIGINT end the program as Exit does.
+    // SIGTERM, SIGHUP, SIGINT and SIGQUIT end the program as Exit does.
     TTerminationWatch terminationWatch;
     // Failures the link reports are shown in the program's message box.
     LinkHooks().ErrorBox = ShowErrorMessage;

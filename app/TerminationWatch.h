@@ -4,9 +4,9 @@
 
 class QSocketNotifier;
 
-// Ends the program on SIGTERM, SIGHUP or SIGINT as Exit does: every window
-// over the main window is closed from the top (each stops its timer), then
-// the main window, which saves the store file and closes the port with its
+// Ends the program on SIGTERM, SIGHUP, SIGINT or SIGQUIT as Exit does:
+// every window over the main window is closed from the top (each stops its
+// timer), then the main window, which saves the store file and closes the port with its
 // line settings put back; the message loop then ends.
 class TTerminationWatch : public QObject {
     Q_OBJECT

@@ -1,6 +1,13 @@
 # qb_layer(NAME DIRS DEPS...): a static library of every .cpp/.h in DIRS (a
 # list), with the project root on the include path, so sources include
 # "layer/File.h". A folder without sources yields an interface library.
+# The system picks the per-OS sources by their names, never an #ifdef in a
+# body: ...Windows.cpp on Windows, ...Posix.cpp and ...Linux.cpp elsewhere.
+if(WIN32)
+  set(QB_OTHER_OS_SOURCES "(Posix|Linux)\\.cpp$")
+else()
+  set(QB_OTHER_OS_SOURCES "Windows\\.cpp$")
+endif()
 function(qb_layer name dirs)
   set(sources "")
   foreach(dir IN LISTS dirs)
@@ -9,6 +16,7 @@ function(qb_layer name dirs)
     list(APPEND sources ${found})
   endforeach()
   list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "${QB_OTHER_OS_SOURCES}")
   set(has_cpp FALSE)
   foreach(src IN LISTS sources)
     if(src MATCHES "\\.cpp$")

@@ -3,8 +3,9 @@
 #include <csignal>
 #include <cstdint>
 
-// Ctrl+C (SIGINT) and SIGTERM as a request to stop a recording. While one
-// of these lives the two signals are held back on the thread that made it,
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP (the terminal or the remote session
+// gone) as a request to stop a recording. While one of these lives the
+// signals are held back on the thread that made it,
 // so a poll and its line are never cut short; the request is taken between
 // polls. Make it before any other thread starts, so that none of them
 // takes the signals instead.

@@ -1,10 +1,11 @@
 #pragma once
 
 // The signals that end the program from outside: SIGTERM (kill, logout),
-// SIGHUP (its terminal closed) and SIGINT (Ctrl+C). Caught, each one only
-// writes its number into a pipe, the one thing a signal handler can safely
-// do; the program watches the pipe's read end in its event loop and ends as
-// on Exit, then ends by the same signal so that whoever started it sees it.
+// SIGHUP (its terminal closed), SIGINT (Ctrl+C) and SIGQUIT (Ctrl+\).
+// Caught, each one only writes its number into a pipe, the one thing a
+// signal handler can safely do; the program watches the pipe's read end in
+// its event loop and ends as on Exit, then ends by the same signal so that
+// whoever started it sees it.
 namespace platform {
 
 // Installs the handlers. False when the pipe or a handler could not be set
@@ -15,11 +16,11 @@ bool CatchTerminationSignals();
 int TerminationSignalFd();
 // Takes one signal number from the pipe; 0 when none waits.
 int TakeTerminationSignal();
-// Gives the three signals their default action back: a second one while the
+// Gives the four signals their default action back: a second one while the
 // program winds up ends it at once.
 void ReleaseTerminationSignals();
-// Ends the process by signo with its default action. Returns only if the
-// signal does not end it.
+// Ends the process by signo with its default action, without a core image.
+// Returns only if the signal does not end it.
 void EndBySignal(int signo);
 
 } // namespace platform

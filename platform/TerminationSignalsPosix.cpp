@@ -3,13 +3,14 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 // Both ends, written by the handler, read by the event loop; -1 when unset.
 int pipeEnds[2] = {-1, -1};
@@ -61,6 +62,10 @@ void ReleaseTerminationSignals() {
 }
 
 void EndBySignal(int signo) {
+    // The program has wound up in order: a core image of that (SIGQUIT's
+    // default) would tell nothing and only fill the working folder.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     SetAction(signo, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);

@@ -21,8 +21,11 @@ bool ReadStoreFile(const std::filesystem::path& path, TReceiveSettings& s);
 // opened; then every field out of range takes its default.
 void LoadSettings(const std::filesystem::path& path, TReceiveSettings& s);
 
-// Writes s to a new file beside path and renames it over path only when all
-// 72 bytes were written and flushed, so the old file survives any failure.
-// When path is a symbolic link, the file it points at (through any further
-// links) is the one replaced, and the link stays.
+// Writes s to qb_store.new beside path and renames it over path only when
+// all 72 bytes were written and flushed, so the old file survives any
+// failure. When path is a symbolic link, the file it points at (through any
+// further links) is the one replaced, and the link stays. A link planted as
+// qb_store.new is removed, never written through; a new file's permissions
+// follow the umask; a read-only file is left as it is
+// (platform::ReplaceSmallFile).
 bool WriteStoreFile(const std::filesystem::path& path, const TReceiveSettings& s);

@@ -3,8 +3,9 @@
 #   check_layers.sh ROOT [QT_HEADER_DIR...]
 # Each folder of ours may include only the folders written beside it below;
 # the folders marked "no widgets" may include no header of the Qt modules
-# whose header folders are given (Qt Widgets and Qt Gui). Tests and
-# benchmarks may include anything.
+# whose header folders are given (Qt Widgets and Qt Gui), and the layers
+# above platform/ no header of the operating system. Tests and benchmarks
+# may include anything.
 set -u
 root=$1
 shift
@@ -21,6 +22,11 @@ declare -A allowed=(
   [tools]="tools settings link platform catalogue"
 )
 no_widgets="platform catalogue link settings sim tools"
+# Every call to the operating system goes through platform/: the layers
+# above it include no POSIX or Linux header (the simulator, which plays
+# the far end of a line, is no layer above it).
+no_system_headers="catalogue link settings screens app tools"
+system_header='^(unistd|fcntl|termios|poll|pthread|dirent|dlfcn|signal|syslog|pwd|grp)\.h$|^(sys|linux|asm)/'
 
 failures=0
 fail() {
@@ -47,8 +53,12 @@ for layer in "${!allowed[@]}"; do
           *) fail "$rel: $layer may not include $target" ;;
         esac
       elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
-        case " $no_widgets " in *" $layer "*) ;; *) continue ;; esac
         header=${BASH_REMATCH[1]}
+        case " $no_system_headers " in
+          *" $layer "*)
+            [[ $header =~ $system_header ]] && fail "$rel: $layer calls the system only through platform/, but includes <$header>" ;;
+        esac
+        case " $no_widgets " in *" $layer "*) ;; *) continue ;; esac
         for dir in "${qt_dirs[@]}"; do
           module=$(basename "$dir")
           if [[ $header == "$module/"* ]] || [ -e "$dir/$header" ]; then

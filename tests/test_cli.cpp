@@ -1,8 +1,10 @@
 // quenbor-cli as a user runs it: the built program in its own process, in a
 // temporary folder whose dosdevices/com1 is a simulated block.
+#include "ForeignLine.h"
 #include "SimulatedBlock.h"
 #include "TraceReader.h"
 #include "link/BlockLink.h"
+#include "link/CPDrv.h"
 #include "settings/StoreFile.h"
 #include "sim/BlockSimulator.h"
 
@@ -11,6 +13,7 @@
 #include <QThread>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -344,18 +347,22 @@ TEST(Cli, LiveTakesChannelsPeriodAndPortFromTheStoreFileAndNeverWritesIt) {
     EXPECT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
 }
 
-TEST(Cli, StopSignalEndsTheRecordingWithAWholeLastLine) {
-    for (int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+TEST(Cli, StopSignalEndsTheRecordingWithAWholeLastLineAndTheLineAsItWas) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
         SimulatedBlock line(Frozen());
         ASSERT_TRUE(line.started());
         line.block.SetWord(0xF6DC, 850);
+        const ForeignLine found(line.block.SlavePath());
+        ASSERT_TRUE(found.ok());
+
         QProcess p;
         Start(p, {"live", "--period", "5", "--channels", "rpm_x,ect", "--output", "run.csv"});
         ASSERT_TRUE(WaitForLines("run.csv", 5));
         ::kill(pid_t(p.processId()), signal);
         const CliRun r = Finish(p);
         EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(found.Difference(), "") << "the line is not as it was found";
 
         const std::vector<std::string> lines = CsvLines(ReadFile("run.csv"));
         ASSERT_GE(lines.size(), 5u);
@@ -453,39 +460,83 @@ TEST(Cli, ABlockThatDoesNotAnswerExits1WithThePopUpText) {
     }
 }
 
-TEST(Cli, APortThatCannotBeOpenedExits3AndIsNamed) {
+TEST(Cli, APortThatCannotBeOpenedExits3AndSaysWhy) {
     struct Case {
         const char* name;
         QStringList args;
-        bool storeCom6;
-        const char* text;
+        std::function<void(SimulatedBlock&)> prepare;
+        std::vector<std::string> lines; // on standard error; "SLAVE": the simulator's device
     };
     const Case cases[] = {
-        {"COM4",
+        {"COM4 without a link",
          {"--port", "COM4", "ident"},
-         false,
-         "Port COM4 does not exist or, is already used."},
+         [](SimulatedBlock&) {},
+         {"COM-port open error: Port COM4 does not exist or, is already used.",
+          "dosdevices/com4: No such file or directory. Link the adapter there, in the folder "
+          "the program starts from: mkdir -p dosdevices && ln -s /dev/ttyUSB0 dosdevices/com4"}},
+        {"COM1 held by another program",
+         {"ident"},
+         [](SimulatedBlock&) {},
+         {"COM-port open error: Port COM1 does not exist or, is already used.",
+          "dosdevices/com1 \u2192 SLAVE: Device or resource busy. Another program holds the port "
+          "(a modem manager may take ttyACM adapters)."}},
+        {"COM2 leads to an adapter that is gone",
+         {"--port", "COM2", "times"},
+         [](SimulatedBlock& l) { l.dir.linkComPort(2, "/dev/ttyUSB-gone"); },
+         {"COM-port open error: Port COM2 does not exist or, is already used.",
+          "dosdevices/com2 \u2192 /dev/ttyUSB-gone: No such file or directory. The adapter is "
+          "unplugged, or came back under another name; a link to its /dev/serial/by-id name "
+          "keeps working."}},
         {"the store file's COM6",
          {"faults"},
-         true,
-         "Port COM6 does not exist or, is already used."},
-        {"a path", {"--port", "no/such/tty", "times"}, false, "cannot open port no/such/tty"},
+         [](SimulatedBlock&) { WriteStore(8, 5, {0}); },
+         {"COM-port open error: Port COM6 does not exist or, is already used.",
+          "dosdevices/com6: No such file or directory."}},
+        {"a path",
+         {"--port", "no/such/tty", "times"},
+         [](SimulatedBlock&) {},
+         {"cannot open port no/such/tty: No such file or directory."}},
         {"live keeps an earlier recording",
          {"--port", "COM5", "live", "--output", "run.csv"},
-         false,
-         "Port COM5"},
+         [](SimulatedBlock&) {},
+         {"COM-port open error: Port COM5 does not exist or, is already used.",
+          "dosdevices/com5: No such file or directory."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempWorkDir dir;
-        if (c.storeCom6)
-            WriteStore(8, 5, {0});
+        SimulatedBlock line(Frozen());
+        ASSERT_TRUE(line.started());
+        c.prepare(line);
+        // Another program on COM1, as the windowed program holds it.
+        TCommPortDriver other;
+        ApplyLinkPortDesign(other);
+        ASSERT_TRUE(other.Connect());
         { std::ofstream("run.csv") << "earlier\n"; }
         const CliRun r = RunCli(c.args);
         EXPECT_EQ(r.exitCode, 3);
-        EXPECT_TRUE(Has(r.err, c.text)) << r.err;
+        for (std::string text : c.lines) {
+            const std::size_t slave = text.find("SLAVE");
+            if (slave != std::string::npos)
+                text.replace(slave, 5, line.block.SlavePath());
+            EXPECT_TRUE(Has(r.err, "quenbor-cli: " + text)) << r.err;
+        }
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(ReadFile("run.csv"), "earlier\n");
+    }
+}
+
+TEST(Cli, OutputThatCannotBeWrittenExits4AndSaysWhy) {
+    const QStringList cases[] = {{"ident"}, {"times"}, {"faults"}, {"--help"}};
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        SimulatedBlock line(Frozen());
+        ASSERT_TRUE(line.started());
+        QProcess p;
+        p.setStandardOutputFile("/dev/full"); // every write fails: no space left
+        Start(p, args);
+        const CliRun r = Finish(p);
+        EXPECT_EQ(r.exitCode, 4);
+        EXPECT_EQ(r.err, "quenbor-cli: cannot write the output: No space left on device\n");
     }
 }
 

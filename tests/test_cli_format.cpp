@@ -7,6 +7,7 @@
 #include "tools/CsvFormat.h"
 #include "tools/LiveStats.h"
 
+#include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -109,17 +110,60 @@ TEST(CliFormat, FaultLines) {
 }
 
 TEST(CliFormat, CycleStatistics) {
-    const std::vector<double> cycles = {17, 15, 16, 40, 16, 15, 16, 17, 16, 15};
-    EXPECT_EQ(NearestRank(cycles, 0.5), 16);
-    EXPECT_EQ(NearestRank(cycles, 0.99), 40);
-    EXPECT_EQ(NearestRank({}, 0.5), 0);
+    using us = std::chrono::microseconds;
+    struct Run {
+        int64_t cycleUs;
+        int times;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Run> cycles;
+        double median;
+        double percentile99;
+    };
+    const Case cases[] = {
+        {"none", {}, 0, 0},
+        {"ten whole milliseconds",
+         {{17000, 1},
+          {15000, 1},
+          {16000, 1},
+          {40000, 1},
+          {16000, 1},
+          {15000, 1},
+          {16000, 1},
+          {17000, 1},
+          {16000, 1},
+          {15000, 1}},
+         16,
+         40},
+        {"10 us apart at the 5 ms period", {{15734, 50}, {15741, 49}, {15759, 1}}, 15.73, 15.74},
+        {"one late in a hundred", {{15700, 99}, {40000, 1}}, 15.70, 15.70},
+        {"two late in a hundred", {{15700, 98}, {40000, 2}}, 15.70, 40.00},
+        {"a million cycles at 5 ms and 50 ms", {{15700, 989999}, {60830, 10001}}, 15.70, 60.83},
+        {"a second: to 0.16 ms", {{1000123, 3}}, 1000.00, 1000.00},
+        {"50 seconds: to 10.24 ms", {{50012345, 2}, {50030000, 1}}, 50012.16, 50022.40},
+        {"beyond 44 minutes", {{3600000000, 1}}, 2684026.88, 2684026.88},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCycleTimes times;
+        for (const Run& run : c.cycles)
+            for (int i = 0; i < run.times; ++i)
+                times.Add(us(run.cycleUs));
+        EXPECT_DOUBLE_EQ(times.NearestRankMs(0.5), c.median);
+        EXPECT_DOUBLE_EQ(times.NearestRankMs(0.99), c.percentile99);
+    }
 
     TLiveStats s;
     s.Polls = 11;
     s.Lines = 9;
     s.FailedExchanges = 2;
     s.Retries = 21;
-    s.CycleMs = cycles;
+    for (int ms : {17, 15, 16, 40, 16, 15, 16, 17, 16, 15})
+        s.Cycles.Add(std::chrono::milliseconds(ms));
     EXPECT_EQ(StatsText(s), "polls 11, lines 9, failed exchanges 2, retries 21\n"
                             "cycle time median 16.00 ms, 99th percentile 40.00 ms (10 cycles)\n");
+    EXPECT_EQ(
+        StatsText(TLiveStats()),
+        "polls 0, lines 0, failed exchanges 0, retries 0\ncycle time: fewer than two polls\n");
 }

@@ -1,6 +1,8 @@
-// SIGTERM, SIGHUP and SIGINT sent to the real program (offscreen) with its
-// port open on a simulated block: it ends as on Exit (store file written
-// anew, line settings put back) and then by the same signal.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT sent to the real program (offscreen)
+// with its port open on a simulated block: it ends as on Exit (store file
+// written anew, line settings put back) and then by the same signal,
+// without a core image.
+#include "ForeignLine.h"
 #include "SimulatedBlock.h"
 #include "settings/StoreFile.h"
 
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -53,6 +56,12 @@ pid_t StartProgram(const std::string& path) {
 
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // Core images allowed, so that a program that leaves one shows it.
+        rlimit core{};
+        if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+            core.rlim_cur = core.rlim_max;
+            ::setrlimit(RLIMIT_CORE, &core);
+        }
         const int log = ::open("quenbor.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (log >= 0) {
             ::dup2(log, STDOUT_FILENO);
@@ -93,22 +102,16 @@ TEST(Signals, EndTheProgramAsExitDoes) {
     const std::string program = ProgramPath();
     ASSERT_EQ(::access(program.c_str(), X_OK), 0) << program << " is not built";
 
-    for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int signo : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(strsignal(signo));
         sim::SimOptions options;
         options.paced = false;
         SimulatedBlock line(options);
         ASSERT_TRUE(line.started());
 
-        // The line as another program left it: cooked, at 1200 baud.
-        const int fd = ::open(line.block.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        termios before{};
-        ASSERT_EQ(tcgetattr(fd, &before), 0);
-        before.c_lflag |= ICANON | ECHO;
-        cfsetospeed(&before, B1200);
-        cfsetispeed(&before, B1200);
-        ASSERT_EQ(tcsetattr(fd, TCSANOW, &before), 0);
+        const ForeignLine found(line.block.SlavePath());
+        ASSERT_TRUE(found.ok());
+        const int fd = found.fd();
 
         // Settings of an earlier run; saving writes a new file over them.
         const std::vector<char> stored = {3, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0};
@@ -136,6 +139,7 @@ TEST(Signals, EndTheProgramAsExitDoes) {
         EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
         if (WIFSIGNALED(status)) {
             EXPECT_EQ(WTERMSIG(status), signo);
+            EXPECT_FALSE(WCOREDUMP(status));
         }
 
         // Settings saved the safe way: a new 72-byte file renamed over the old.
@@ -147,11 +151,6 @@ TEST(Signals, EndTheProgramAsExitDoes) {
                       stored);
         }
 
-        // The line as it was found.
-        termios after{};
-        ASSERT_EQ(tcgetattr(fd, &after), 0);
-        EXPECT_EQ(cfgetospeed(&after), speed_t(B1200));
-        EXPECT_EQ(after.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
-        ::close(fd);
+        EXPECT_EQ(found.Difference(), "") << "the line is not as it was found";
     }
 }

@@ -3,6 +3,7 @@
 #include "settings/ReceiveSettings.h"
 #include "settings/StoreFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -79,6 +81,38 @@ std::vector<int32_t> Zeros() {
     return std::vector<int32_t>(18, 0);
 }
 
+// Folders made one inside the other from the current one, entered one by
+// one, until the current folder's path has the length asked for: longer
+// than the system takes in one call, if need be. Removed when it goes.
+class DeepFolder {
+public:
+    DeepFolder(std::string path, std::size_t length) : path_(std::move(path)) {
+        constexpr std::size_t PartLength = 200;
+        while (path_.size() + 1 < length) {
+            std::size_t n = std::min(PartLength, length - path_.size() - 1);
+            if (length - path_.size() - 1 - n == 1) // no room for one more part
+                --n;
+            const std::string name(n, 'd');
+            if (::mkdir(name.c_str(), 0700) != 0 || ::chdir(name.c_str()) != 0)
+                break;
+            names_.push_back(name);
+            path_ += "/" + name;
+        }
+    }
+    ~DeepFolder() {
+        ::unlink(StoreFileName);
+        ::unlink("qb_store.new");
+        for (auto name = names_.rbegin(); name != names_.rend(); ++name)
+            if (::chdir("..") != 0 || ::rmdir(name->c_str()) != 0)
+                break;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::vector<std::string> names_;
+};
+
 } // namespace
 
 TEST(StoreFile, LoadsTheFileOrTheDefaults) {
@@ -139,13 +173,113 @@ TEST(StoreFile, RoundTripIsByteForByte) {
     EXPECT_FALSE(fs::exists(dir.file("qb_store.new")));
 }
 
-TEST(StoreFile, SaveCreatesTheFileAndReplacesAStaleTemporary) {
-    TempWorkDir dir;
-    WriteBytes(dir.file("qb_store.new"), {1, 2, 3}); // left by an earlier crash
+TEST(StoreFile, SaveReplacesWhateverHoldsTheTemporaryNameWithoutFollowingIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempWorkDir&)> plant;
+        bool victimExists; // the file a planted link leads to, before and after
+    };
+    const Case cases[] = {
+        {"a file left by an earlier crash",
+         [](const TempWorkDir& d) {
+             WriteBytes(d.file("qb_store.new"), {1, 2, 3});
+         },
+         false},
+        {"a link to another file",
+         [](const TempWorkDir& d) {
+             WriteBytes(d.file("victim"), {1, 2, 3});
+             fs::create_symlink(d.file("victim"), d.file("qb_store.new"));
+         },
+         true},
+        {"a link to no file",
+         [](const TempWorkDir& d) { fs::create_symlink(d.file("victim"), d.file("qb_store.new")); },
+         false},
+    };
     TReceiveSettings s;
     SetDefaultSettings(s);
-    ASSERT_TRUE(WriteStoreFile(dir.file(StoreFileName), s));
-    EXPECT_EQ(ReadBytes(dir.file(StoreFileName)), LittleEndian(Defaults()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkDir dir;
+        WriteBytes(dir.file(StoreFileName), LittleEndian(Sample()));
+        c.plant(dir);
+        ASSERT_TRUE(WriteStoreFile(dir.file(StoreFileName), s));
+        EXPECT_EQ(ReadBytes(dir.file(StoreFileName)), LittleEndian(Defaults()));
+        EXPECT_FALSE(fs::is_symlink(dir.file(StoreFileName)));
+        EXPECT_TRUE(fs::is_regular_file(dir.file(StoreFileName)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file("qb_store.new"))));
+        EXPECT_EQ(fs::exists(dir.file("victim")), c.victimExists);
+        if (c.victimExists) {
+            EXPECT_EQ(ReadBytes(dir.file("victim")), (std::vector<uint8_t>{1, 2, 3}));
+        }
+    }
+}
+
+TEST(StoreFile, SavedFileTakesItsPermissionsFromTheUmaskOrTheFileItReplaces) {
+    struct Case {
+        const char* name;
+        mode_t umask;
+        mode_t old; // 0: no file before
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new file, umask 022", 022, 0, 0644},
+        {"new file, umask 077", 077, 0, 0600},
+        {"new file, umask 002", 002, 0, 0664},
+        {"permissions of the old file kept", 077, 0640, 0640},
+        {"setuid not copied", 022, 04755, 0755},
+        {"setgid and sticky not copied", 022, 03664, 0664},
+    };
+    TReceiveSettings s;
+    SetDefaultSettings(s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkDir dir;
+        const std::string path = dir.file(StoreFileName);
+        if (c.old != 0) {
+            WriteBytes(path, LittleEndian(Sample()));
+            ASSERT_EQ(::chmod(path.c_str(), c.old), 0);
+            struct stat before {};
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+            ASSERT_EQ(before.st_mode & 07777, c.old) << "the system took away bits of the fixture";
+        }
+        const mode_t previous = ::umask(c.umask);
+        const bool saved = WriteStoreFile(path, s);
+        ::umask(previous);
+        ASSERT_TRUE(saved);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.expected) << std::oct << (after.st_mode & 07777);
+    }
+}
+
+TEST(StoreFile, SavesAndReadsInAFolderWithAVeryLongPath) {
+    struct Case {
+        const char* name;
+        std::size_t length; // of the folder's path
+    };
+    const std::size_t storeFits = PATH_MAX - 1 - std::string("/qb_store").size();
+    const Case cases[] = {
+        {"the store file's path just fits in one call", storeFits},
+        {"longer than one call takes", PATH_MAX + 300},
+    };
+    const auto sample = LittleEndian(Sample());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkDir dir;
+        DeepFolder deep(dir.path(), c.length);
+        ASSERT_EQ(deep.path().size(), c.length);
+        const fs::path path = fs::path(deep.path()) / StoreFileName; // as the program names it
+
+        WriteBytes(StoreFileName, sample); // by its name in the current folder
+
+        TReceiveSettings s;
+        LoadSettings(path, s);
+        EXPECT_EQ(Fields(s), Sample());
+        SetDefaultSettings(s);
+        EXPECT_TRUE(WriteStoreFile(path, s));
+        EXPECT_EQ(ReadBytes(StoreFileName), LittleEndian(Defaults()));
+        EXPECT_FALSE(fs::exists("qb_store.new"));
+    }
 }
 
 TEST(StoreFile, FailedSaveKeepsTheOldFile) {

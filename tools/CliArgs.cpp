@@ -239,7 +239,7 @@ const char* UsageText() {
            "                        (default: qb_store)\n"
            "  --seconds S           stop S seconds after the first poll\n"
            "  --count N             stop after N polls\n"
-           "                        (without either: until Ctrl+C or SIGTERM)\n"
+           "                        (without either: until Ctrl+C, SIGTERM or SIGHUP)\n"
            "  --output FILE         write the CSV to FILE (default: standard output)\n"
            "  --stats               at the end, on standard error: polls, failed\n"
            "                        exchanges, retries, cycle time median and 99th\n"

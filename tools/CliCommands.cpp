@@ -4,16 +4,17 @@
 #include "tools/CliLink.h"
 #include "tools/CliReport.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
-
-namespace {
 
 int Print(std::FILE* out, const std::string& text) {
     const bool written = std::fputs(text.c_str(), out) >= 0 || text.empty();
-    return written && std::fflush(out) == 0 ? ExitOk : ExitOutput;
+    if (written && std::fflush(out) == 0)
+        return ExitOk;
+    std::fprintf(stderr, "%s: cannot write the output: %s\n", CliName, std::strerror(errno));
+    return ExitOutput;
 }
-
-} // namespace
 
 int RunIdent(TCliLink& link, std::FILE* out) {
     if (!link.Exchange(ReadIdentificationCommand()))

@@ -3,8 +3,13 @@
 #include "tools/CliArgs.h"
 
 #include <cstdio>
+#include <string>
 
 class TCliLink;
+
+// Writes text to out and flushes it: ExitOk, or ExitOutput after saying on
+// standard error why it could not be written.
+int Print(std::FILE* out, const std::string& text);
 
 // The one-shot commands: ask the block, print the answer to out, and give
 // the exit status (TCliExit).

@@ -2,10 +2,10 @@
 
 #include "link/LinkState.h"
 #include "link/LinkTrace.h"
+#include "link/OpenFailureText.h"
 #include "tools/CliExit.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -28,6 +28,14 @@ TCliLink::TCliLink() {
     ResetLinkState();
     LinkHooks().ErrorBox = [](const char* text, const char* caption) {
         Report(std::string(caption) + ": " + text);
+    };
+    // The port's failure to open, with what the window's box offers as
+    // details: where the link leads, the system's reason, what to do.
+    LinkHooks().ErrorBoxWithDetails = [](const char* text, const char* caption,
+                                         const char* details) {
+        LinkHooks().ErrorBox(text, caption);
+        if (*details)
+            Report(details);
     };
     LinkHooks().ShowPopUp = [] {
         Report(ComErrorText.empty() ? texts::NoValidReply : ComErrorText);
@@ -59,9 +67,8 @@ bool TCliLink::Open(const TPortChoice& choice, int32_t storePortIndex) {
     port_.PausePolling();
     if (port_.Connect())
         return true;
-    const int error = port_.LastSystemError();
-    Report(std::string(texts::CannotOpen) + " " + choice.Path +
-           (error ? std::string(": ") + std::strerror(error) : std::string()));
+    const std::string details = OpenFailureDetails(port_.LastOpenFailure());
+    Report(std::string(texts::CannotOpen) + " " + (details.empty() ? choice.Path : details));
     return false;
 }
 

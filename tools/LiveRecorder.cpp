@@ -84,7 +84,8 @@ int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* 
 
         const Clock::time_point tick = Clock::now();
         if (stats.Polls > 0)
-            stats.CycleMs.push_back(MsBetween(lastTick, tick));
+            stats.Cycles.Add(
+                std::chrono::duration_cast<std::chrono::microseconds>(tick - lastTick));
         lastTick = tick;
         if (link.Link().ChanResendFlag)
             SendChannelSetUp(link, count);
@@ -108,6 +109,7 @@ int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* 
     if (run.Stats) {
         stats.FailedExchanges = link.FailedExchanges();
         stats.Retries = link.Retries();
+        stats.Reopens = link.Reopens();
         std::fputs(StatsText(stats).c_str(), stderr);
     }
     if (!written) {

@@ -1,7 +1,26 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// Cycle times in a histogram of bounded size, however long a recording
+// runs: to the 10 µs up to 81.92 ms, and beyond that to at most 1/4096 of
+// the time (0.16 ms at a second, about 10 ms at 50 s); times beyond 44 minutes
+// count as 44 minutes.
+class TCycleTimes {
+public:
+    void Add(std::chrono::microseconds cycle);
+    int64_t Count() const { return count_; }
+    // The time below which the given share (0..1) of the cycles lie, by the
+    // nearest rank, in milliseconds, rounded down to its bin; 0 for none.
+    double NearestRankMs(double share) const;
+
+private:
+    std::vector<uint32_t> counts_; // per bin, up to the longest cycle's bin
+    int64_t count_ = 0;
+};
 
 // Counts of a recording and the time from the start of one poll to the start
 // of the next (the cycle: period, exchange and the hand-over between them).
@@ -10,12 +29,9 @@ struct TLiveStats {
     long Lines = 0; // polls the block answered
     long FailedExchanges = 0;
     long Retries = 0; // requests repeated after a failed try
-    std::vector<double> CycleMs;
+    long Reopens = 0; // times a lost port was found again
+    TCycleTimes Cycles;
 };
-
-// The value below which the given share (0..1) of the values lie, by the
-// nearest rank; 0 for no values.
-double NearestRank(std::vector<double> values, double share);
 
 // Two lines for standard error: the counts, then the cycle's median and
 // 99th percentile in milliseconds (point separator whatever the locale).

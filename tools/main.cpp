@@ -72,8 +72,7 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
     if (options.Command == TCliCommand::Help) {
-        std::fputs(UsageText(), stdout);
-        return std::fflush(stdout) == 0 ? ExitOk : ExitOutput;
+        return Print(stdout, UsageText());
     }
 
     IgnoreBrokenPipe();

@@ -79,6 +79,7 @@ private slots:
         QTest::newRow("SIGTERM, main window idle") << Idle << SIGTERM;
         QTest::newRow("SIGHUP, live data window polling") << LiveData << SIGHUP;
         QTest::newRow("SIGINT, live data window polling") << LiveData << SIGINT;
+        QTest::newRow("SIGQUIT, live data window polling") << LiveData << SIGQUIT;
         QTest::newRow("SIGTERM, send failure box over the live data window")
             << SendFailureBox << SIGTERM;
     }
