@@ -18,9 +18,10 @@ declare -A allowed=(
   [screens]="screens settings link platform catalogue"
   [app]="app screens settings link platform catalogue"
   [sim]="sim catalogue"
-  [tools]="tools settings link platform catalogue"
+  [record]="record link platform catalogue"
+  [tools]="tools record settings link platform catalogue"
 )
-no_widgets="platform catalogue link settings sim tools"
+no_widgets="platform catalogue link settings sim record tools"
 
 failures=0
 fail() {
