@@ -49,8 +49,8 @@ void TRecorder::HandOver(const TRecordRow& row) {
 
 bool TRecorder::Start(std::unique_ptr<platform::TRecordFile> file, const TRecordStart& start,
                       int64_t nowMs) {
-    if (!file || recording_)
-        return false;
+    if (!file || Recording())
+        return false; // a failed recording counts as ended
     recording_ = true;
     ++id_;
     marks_ = 0;
@@ -70,12 +70,16 @@ bool TRecorder::Start(std::unique_ptr<platform::TRecordFile> file, const TRecord
 
     // The pre-roll, with the gaps in it before the rows that ended them.
     auto gap = recentGaps_.begin();
-    ring_.ForEachSince(fromMs, [&](const TRecordRow& row) {
-        for (; gap != recentGaps_.end() && gap->ToMs <= row.TimeMs; ++gap)
+    auto gapsUntil = [&](int64_t ms) {
+        for (; gap != recentGaps_.end() && gap->ToMs <= ms; ++gap)
             if (gap->ToMs >= originMs_)
                 QueueLine(GapLine(gap->FromMs - originMs_, gap->ToMs - originMs_, gap->Reason));
+    };
+    ring_.ForEachSince(fromMs, [&](const TRecordRow& row) {
+        gapsUntil(row.TimeMs);
         HandOver(row);
     });
+    gapsUntil(nowMs);
     QueueLine(PrerollLine(nowMs - originMs_));
     wake_.notify_one();
     return true;

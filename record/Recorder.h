@@ -5,6 +5,8 @@
 #include "record/RecordFormat.h"
 #include "record/RowQueue.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>

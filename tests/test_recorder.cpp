@@ -63,6 +63,10 @@ struct TDisk {
         std::lock_guard<std::mutex> lock(mutex);
         return text;
     }
+    int Held() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return held;
+    }
 };
 
 class TMemoryFile : public platform::TRecordFile {
@@ -227,7 +231,7 @@ TEST(Recorder, ASlowDiskNeverHoldsUpThePollingThread) {
     const bool returned =
         polling.wait_for(std::chrono::milliseconds(GenerousMs)) == std::future_status::ready;
     EXPECT_TRUE(returned) << "the polling thread waited for the disk";
-    EXPECT_EQ(disk->held, 1);
+    EXPECT_EQ(disk->Held(), 1);
     EXPECT_EQ(disk->Text(), "");
 
     disk->SetGate(true);
@@ -321,10 +325,16 @@ TEST(Recorder, AFailureEndsTheRecordingOnceAndPollingGoesOn) {
         const std::string before = disk->Text();
         for (int i = 0; i < 100; ++i)
             recorder.Add(Row(200000 + i, 1));
-        recorder.Mark("after", 300000);
+        EXPECT_EQ(recorder.Mark("after", 300000), 0);
+        // The next recording starts without a Stop of the failed one.
+        auto next = std::make_shared<TDisk>();
+        ASSERT_TRUE(recorder.Start(OnDisk(next), StartInfo(), 250000));
         recorder.Stop(TRecordEnd());
         ASSERT_TRUE(recorder.WaitWritten(GenerousMs));
         EXPECT_EQ(disk->Text(), before);
+        EXPECT_EQ(next->Text().rfind("# quenbor recording 1\n", 0), 0u);
+        EXPECT_NE(next->Text().find("\n99,1,0,0\n# preroll 50000\n"), std::string::npos)
+            << next->Text();
         EXPECT_TRUE(before.empty() || before.back() == '\n');
         EXPECT_EQ(notices.load(), 1);
     }
