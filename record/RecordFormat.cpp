@@ -127,9 +127,9 @@ std::string IsoLocalTime(const platform::TLocalTime& t) {
 
 std::string RecordingFileName(const platform::TLocalTime& t) {
     char text[StampBufferSize];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d-%02d-%02d.csv", t.Year, t.Month, t.Day,
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d-%02d-%02d", t.Year, t.Month, t.Day,
                   t.Hour, t.Minute, t.Second);
-    return text;
+    return text + std::string(RecordingSuffix);
 }
 
 std::string PortDescription(const std::string& portName) {

@@ -65,6 +65,7 @@ struct TRecordEnd {
 // "2026-12-13T14:05:33+01:00".
 std::string IsoLocalTime(const platform::TLocalTime& t);
 // "2026-12-13_14-05-33.csv".
+constexpr const char* RecordingSuffix = ".csv";
 std::string RecordingFileName(const platform::TLocalTime& t);
 
 // A port as the program names it ("\\.\COMn" or a path), and where it

@@ -4,6 +4,7 @@
 // behaviour is not the point; real files are used where it is.
 #include "TempWorkDir.h"
 #include "record/Recorder.h"
+#include "record/RecordingFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -420,4 +421,27 @@ TEST(Recorder, ASigkilledRecordingKeepsItsHeaderAndWholeLines) {
                          "C],beta [mm3],Operation time [sec]");
     EXPECT_EQ(lines[11], "# preroll 0");
     ExpectWholeLines(text, 4);
+}
+
+TEST(Recorder, ANewRecordingIsNamedByTheTimeAndNeverOverwritesOne) {
+    TempWorkDir dir;
+    const platform::TLocalTime time = {2026, 12, 13, 14, 5, 33, 60};
+    TRecordFailure failure;
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<platform::TRecordFile> file =
+            CreateRecording(RecordingsFolder, time, failure);
+        ASSERT_TRUE(file) << failure.File << ": " << failure.Reason;
+        names.push_back(file->Name());
+        ASSERT_TRUE(file->Write("x\n", 2));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"recordings/2026-12-13_14-05-33.csv",
+                                               "recordings/2026-12-13_14-05-33_2.csv",
+                                               "recordings/2026-12-13_14-05-33_3.csv"}));
+    EXPECT_EQ(ReadFile(names[0]), "x\n");
+
+    { std::ofstream("blocked") << "a file where the folder should be\n"; }
+    EXPECT_FALSE(CreateRecording("blocked", time, failure));
+    EXPECT_EQ(failure.File, "blocked");
+    EXPECT_EQ(failure.Reason, "Not a directory");
 }
