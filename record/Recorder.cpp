@@ -35,6 +35,7 @@ void TRecorder::Add(const TRecordRow& row) {
 
 void TRecorder::HandOver(const TRecordRow& row) {
     if (!queue_.Push(row, losing_, lostFromMs_)) {
+        ++dropped_;
         if (!losing_)
             lostFromMs_ = row.TimeMs;
         losing_ = true;

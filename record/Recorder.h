@@ -82,6 +82,8 @@ public:
     // Started, not stopped, and not failed.
     bool Recording() const;
     int Marks() const { return marks_; }
+    // Rows the writer could not take (it had fallen BacklogRows behind).
+    long DroppedRows() const { return dropped_; }
     // True once for each recording that failed, with why.
     bool TakeFailure(TRecordFailure& failure);
     // Called on the writer thread right after a failure (a window queues
@@ -127,6 +129,7 @@ private:
     int marks_ = 0;
     bool losing_ = false; // the queue was full for the rows since lostFromMs_
     int64_t lostFromMs_ = 0;
+    long dropped_ = 0;
     int reportedId_ = 0;
 
     // Between the two.

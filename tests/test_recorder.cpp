@@ -259,6 +259,7 @@ TEST(Recorder, RowsTheWriterCannotTakeAreDroppedAndTheGapSaysSo) {
     disk->SetGate(true);
     ASSERT_TRUE(recorder.WaitWritten(GenerousMs));
     recorder.Add(Row(10, 10));
+    EXPECT_EQ(recorder.DroppedRows(), 6);
     recorder.Stop(TRecordEnd());
     ASSERT_TRUE(recorder.WaitWritten(GenerousMs));
 

@@ -161,6 +161,10 @@ int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* 
         end.FaultsRead = ReadFaults(link, end.Faults);
     recorder.Stop(end);
     recorder.WaitWritten(WriterWaitMs);
+    stats.Lines -= recorder.DroppedRows();
+    if (recorder.DroppedRows() > 0)
+        std::fprintf(stderr, "%s: %ld lines were dropped: the output did not take them in time\n",
+                     CliName, recorder.DroppedRows());
 
     if (run.Stats)
         std::fputs(StatsText(stats).c_str(), stderr);
