@@ -13,6 +13,7 @@
 #     bare Qt window built the same way;
 #   - the threaded timer's period error against a plain sleep (what the
 #     machine itself costs);
+#   - what recording costs the polling thread per row (bench_recorder);
 #   - the instructions of one display update (callgrind), which unlike the
 #     times above do not depend on how busy the machine is.
 # A missed target is marked MISSED; the script still exits 0. Each
@@ -65,7 +66,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quenbor blocksim bench_exchange bench_livedata \
-  bench_timer bench_barewindow bench_display >/dev/null
+  bench_timer bench_barewindow bench_display bench_recorder >/dev/null
 have_startup=0
 cmake --build "$build" -j "$(nproc)" --target bench_startup >/dev/null 2>&1 && have_startup=1
 logs="$build/bench-logs"
@@ -169,6 +170,10 @@ fi
 say "threaded timer and plain sleep, $timer_ticks ticks each"
 "$build/bench/bench_timer" "$timer_ticks" --report >"$logs/timer.txt" 2>&1 || true
 collect "$logs/timer.txt"
+
+say "recording core: the polling thread's time per row"
+"$build/bench/bench_recorder" "$((seconds * 3000))" --report >"$logs/recorder.txt" 2>&1 || true
+collect "$logs/recorder.txt"
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -277,5 +282,11 @@ if [ -n "$tm" ]; then
   row "timer period error at 5 ms, 99th pct. us" "$(fmt "$(v timer_p99_us)" 0)" "$(fmt "$(v sleep_p99_us)" 0) plain sleep" "" "" ""
   sl=$(v sleep_late)
   [ -n "$sl" ] && row "plain 5 ms sleeps > 1 ms late, %" "$(calc "$sl * 100" 2)" "the machine's own stalls" "" "" ""
+fi
+rp=$(v rec_on_p99_us)
+if [ -n "$rp" ]; then
+  row "recording on: polling thread per row, 99th us" "$(fmt "$rp" 2)" \
+    "$(fmt "$(v rec_off_median_us)" 2) median, recording off" "" "<= 20" "$(verdict "$rp" "<=" 20)"
+  row "  starting with a full minute of pre-roll, us" "$(fmt "$(v rec_start_us)" 0)" "once per recording" "" "" ""
 fi
 exit 0

@@ -19,13 +19,14 @@ declare -A allowed=(
   [screens]="screens settings link platform catalogue"
   [app]="app screens settings link platform catalogue"
   [sim]="sim catalogue"
-  [tools]="tools settings link platform catalogue"
+  [record]="record link platform catalogue"
+  [tools]="tools record settings link platform catalogue"
 )
-no_widgets="platform catalogue link settings sim tools"
+no_widgets="platform catalogue link settings sim record tools"
 # Every call to the operating system goes through platform/: the layers
 # above it include no POSIX or Linux header (the simulator, which plays
 # the far end of a line, is no layer above it).
-no_system_headers="catalogue link settings screens app tools"
+no_system_headers="catalogue link settings record screens app tools"
 system_header='^(unistd|fcntl|termios|poll|pthread|dirent|dlfcn|signal|syslog|pwd|grp)\.h$|^(sys|linux|asm)/'
 
 failures=0

@@ -631,3 +631,80 @@ TEST(Cli, ALostLinkLeavesAGapAndNeverRepeatsAValue) {
     EXPECT_EQ(sent[lastSilent + 3], (std::vector<uint8_t>{0x85, 1, 0xDC, 0xF6}));
     EXPECT_EQ(sent[lastSilent + 4][0], 0x84);
 }
+
+TEST(Cli, LiveMetaWritesTheBlockAroundTheSameCsvAndTheGapOfALostLink) {
+    SimulatedBlock line(Frozen());
+    ASSERT_TRUE(line.started());
+    line.block.SetWord(0xF6B0, OperationTimeWords);
+    line.block.SetWord(0xF6DC, 850);
+    constexpr int Polls = 30;
+    QProcess p;
+    Start(p, {"live", "--meta", "--period", "5", "--channels", "rpm_x", "--count",
+              QString::number(Polls), "--output", "run.csv"});
+    // The header's three reads and the two set-up frames, then some polls.
+    ASSERT_TRUE(line.block.WaitForFrames(3 + 2 + 10, FinishMs));
+    line.block.Inject(FaultMode::SilentBlock, 10); // one poll lost
+    const CliRun r = Finish(p);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+
+    const std::vector<std::string> lines = CsvLines(ReadFile("run.csv"));
+    ASSERT_GT(lines.size(), 14u);
+    const std::vector<std::string> head(lines.begin(), lines.begin() + 14);
+    EXPECT_EQ(head[0], "# quenbor recording 1");
+    EXPECT_EQ(head[1], "# program quenbor-cli 1.0");
+    EXPECT_EQ(head[2].rfind("# start 2", 0), 0u) << head[2];
+    EXPECT_EQ(head[3], "# port COM1 -> " + line.block.SlavePath());
+    EXPECT_EQ(head[4], "# period 5 ms");
+    EXPECT_EQ(head[5], "# ident Program version: 412; Calibrate version: 37; Revision code: 3; "
+                       "Application identifier: 1201; Rack zero position: 18");
+    EXPECT_EQ(head[6].rfind("# times Whole working time: 1234.5 h (1234h 30m); ", 0), 0u)
+        << head[6];
+    EXPECT_EQ(head[7], "# channel 1 rpm_x | Routine engine speed | 1/min | address 0xF6DC | "
+                       "divisor 1 | unsigned");
+    EXPECT_EQ(head[8], "# fault 0 21 LoEct (ECT sensor, value too low)");
+    EXPECT_EQ(head[9], "# fault 3 13 LoMap (MAP sensor, value too low)");
+    EXPECT_EQ(head[10].rfind("# fault 20 24 ", 0), 0u) << head[10];
+    EXPECT_EQ(head[11], "ms,rpm_x [1/min],Operation time [sec]");
+    EXPECT_EQ(head[12], "# preroll 0");
+    EXPECT_EQ(head[13], "0,850,13");
+
+    // The rows, one "# gap" where the poll went unanswered, then the end.
+    int rows = 0;
+    std::size_t gapAt = 0;
+    for (std::size_t i = 13; i < lines.size(); ++i) {
+        if (lines[i].rfind("# gap ", 0) == 0) {
+            EXPECT_EQ(gapAt, 0u) << "a second gap";
+            gapAt = i;
+        } else if (lines[i][0] != '#') {
+            EXPECT_EQ(lines[i].substr(lines[i].find(',')), ",850,13");
+            ++rows;
+        }
+    }
+    // The unanswered poll, and the one that found the block back (its reply
+    // came before the channel set-up was sent again), have no row.
+    EXPECT_EQ(rows, Polls - 2);
+    ASSERT_GT(gapAt, 13u);
+    const std::vector<std::string> gap = Split(lines[gapAt], ' ');
+    ASSERT_GE(gap.size(), 5u);
+    const double before = Numbers(lines[gapAt - 1])[0];
+    const double after = Numbers(lines[gapAt + 1])[0];
+    EXPECT_GT(std::stod(gap[2]), before);
+    EXPECT_EQ(std::stod(gap[3]), after);
+    EXPECT_TRUE(Has(lines[gapAt], " Data not coming from the electronic block.")) << lines[gapAt];
+
+    const std::size_t end = lines.size() - 4;
+    EXPECT_EQ(lines[end].rfind("# end polls=" + std::to_string(Polls) + " failed=1 retries=", 0),
+              0u)
+        << lines[end];
+    EXPECT_TRUE(Has(lines[end], " median_ms=")) << lines[end];
+    EXPECT_EQ(lines[end + 1], "# fault-end 0 21 LoEct (ECT sensor, value too low)");
+}
+
+TEST(Cli, LiveOnAFullDiskExits4WithTheReason) {
+    SimulatedBlock line(Frozen());
+    ASSERT_TRUE(line.started());
+    const CliRun r = RunCli({"live", "--period", "5", "--count", "3", "--output", "/dev/full"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_TRUE(Has(r.err, "cannot write the recording: No space left on device")) << r.err;
+    EXPECT_TRUE(line.block.Frames().empty()) << "polled without a file";
+}

@@ -101,6 +101,8 @@ TEST(CliArgs, LiveOptions) {
     EXPECT_EQ(o.Count, 0);
     EXPECT_EQ(o.Output, "run.csv");
     EXPECT_TRUE(o.Stats);
+    EXPECT_FALSE(o.Meta); // scripts that read the CSV alone keep their files
+    EXPECT_TRUE(Parsed({"live", "--meta"}).Meta);
 
     const TCliOptions bounds = Parsed({"live", "--period", "50000", "--count", "1"});
     EXPECT_EQ(bounds.PeriodMs, 50000);
@@ -136,6 +138,7 @@ TEST(CliArgs, WrongUsageIsRefusedWithItsReason) {
         {"seconds nan", {"live", "--seconds", "nan"}, "not 'nan'"},
         {"seconds and count", {"live", "--seconds", "1", "--count", "3"}, "exclude each other"},
         {"stats on ident", {"ident", "--stats"}, "--stats belongs to live"},
+        {"meta on faults", {"faults", "--meta"}, "--meta belongs to live"},
         {"channels on faults", {"faults", "--channels", "ect"}, "--channels belongs to live"},
         {"COM7", {"--port", "COM7", "ident"}, "--port takes COM1 to COM6"},
         {"COM0", {"--port", "COM0", "ident"}, "not 'COM0'"},

@@ -1,10 +1,7 @@
-// What quenbor-cli writes: numbers at full precision with a point, CSV
-// fields and lines, the working times and faults as the windows show them,
-// and the cycle statistics.
+// What quenbor-cli writes besides the recording: the working times and
+// faults as the windows show them, and the cycle statistics.
 #include "link/CommandSet.h"
-#include "settings/ChannelSlots.h"
 #include "tools/CliReport.h"
-#include "tools/CsvFormat.h"
 #include "tools/LiveStats.h"
 
 #include <chrono>
@@ -12,46 +9,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-TEST(CliFormat, FullPrecisionReadsBackAsTheSameFloat) {
-    struct Case {
-        const char* name;
-        float value;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"whole", 850.0f, "850"},
-        {"negative", -10.0f, "-10"},
-        {"a half", 2.5f, "2.5"},
-        {"0x0020 / 256 is not rounded to 0.13", 0.125f, "0.125"},
-        {"1 / 1024", 1.0f / 1024.0f, "0.0009765625"},
-        {"one operation time count", 0.005f, "0.005"},
-        {"a third", 1.0f / 3.0f, "0.33333334"},
-        {"largest word", 65535.0f, "65535"},
-        {"zero", 0.0f, "0"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(FullPrecision(c.value), c.text);
-    }
-}
-
-TEST(CliFormat, CsvFieldsHeaderAndRow) {
-    EXPECT_EQ(CsvField("rpm_x [1/min]"), "rpm_x [1/min]");
-    EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
-    EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
-
-    TChannelSlot slots[2];
-    slots[0].ShortName = "ect";
-    slots[0].Unit = "\xB0"
-                    "C"; // the catalogue's degree sign, Windows-1251
-    slots[1].ShortName = "cmd";
-    slots[1].Unit = "1-5";
-    EXPECT_EQ(CsvHeader(slots, 2), "ms,ect [\xC2\xB0"
-                                   "C],cmd [1-5],Operation time [sec]");
-    EXPECT_EQ(CsvHeader(slots, 0), "ms,Operation time [sec]");
-    EXPECT_EQ(CsvRow(17, {-10.0f, 1.5f}, 13.0f), "17,-10,1.5,13");
-}
 
 TEST(CliFormat, WorkingTimesInHoursAndMinutes) {
     struct Case {

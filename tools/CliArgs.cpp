@@ -176,8 +176,8 @@ bool ParseCliArguments(const std::vector<std::string>& args, TCliOptions& option
             }
         } else if (a == "--trace") {
             o.Trace = true;
-        } else if (a == "--stats") {
-            o.Stats = true;
+        } else if (a == "--stats" || a == "--meta") {
+            (a == "--stats" ? o.Stats : o.Meta) = true;
             if (liveOption.empty())
                 liveOption = a;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -244,6 +244,10 @@ const char* UsageText() {
            "  --stats               at the end, on standard error: polls, failed\n"
            "                        exchanges, retries, cycle time median and 99th\n"
            "                        percentile\n"
+           "  --meta                lines beginning with '#' around the CSV, as the\n"
+           "                        windows record: the block's identification,\n"
+           "                        working times and faults, the channels, lost\n"
+           "                        links and the counts at the end\n"
            "\n"
            "Options:\n"
            "  --port COMn|PATH      COM1 to COM6 is dosdevices/comN in the current\n"

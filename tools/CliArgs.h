@@ -41,6 +41,7 @@ struct TCliOptions {
     long Count = 0;               // 0: no limit on the polls
     std::string Output;           // empty: standard output
     bool Stats = false;
+    bool Meta = false; // the "#" lines of a recording around the CSV
 };
 
 // Parses the words after the program name. False on wrong usage, with a

@@ -5,6 +5,7 @@
 #include "tools/CliArgs.h"
 
 #include <cstdint>
+#include <string>
 
 // The block link as the windows use it (the port component with the link's
 // design settings, the one exchange with its checks, retries and link
@@ -42,6 +43,8 @@ public:
     // Requests repeated because a try failed, over every exchange so far.
     long Retries() const { return retries_; }
     TBlockLink& Link() { return link_; }
+    // The name the port was opened by ("\\.\COM1" or a path).
+    const std::string& PortName() const { return port_.PortName(); }
 
 private:
     TCommPortDriver port_;

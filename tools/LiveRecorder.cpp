@@ -1,25 +1,30 @@
 #include "tools/LiveRecorder.h"
 
 #include "catalogue/ParameterCatalogue.h"
+#include "link/CPDrv.h"
 #include "link/LinkState.h"
+#include "platform/RecordClock.h"
+#include "platform/RecordFile.h"
 #include "platform/StopSignals.h"
+#include "record/Recorder.h"
 #include "settings/ChannelSlots.h"
 #include "tools/CliExit.h"
 #include "tools/CliLink.h"
-#include "tools/CsvFormat.h"
+#include "tools/CliReport.h"
 #include "tools/LiveStats.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double MsPerSecond = 1000.0;
 constexpr int OperationTimeSlot = 0;
+constexpr double Median = 0.5;
+constexpr double Percentile99 = 0.99;
+constexpr int WriterWaitMs = 60000; // for the file's last lines; a stuck disk gives up
+constexpr const char* OutputName = "output";
 
 // The live data window's set-up: slot 0 to the operation time counter, slot
 // k to channel k. The results are not looked at: a failure shows through
@@ -31,14 +36,49 @@ void SendChannelSetUp(TCliLink& link, int count) {
     link.Link().ChanResendFlag = false;
 }
 
-std::vector<float> ChannelValues(int count) {
-    std::vector<float> values;
+TRecordChannels RecordChannels(int count) {
+    TRecordChannels channels;
     for (int r = 0; r < count; ++r) {
-        const TChannelSlot& slot = ChannelSlots[r];
-        values.push_back(
-            ChannelValue(LiveDataWord(ResponseBuffer, r + 1), slot.IsSigned != 0, slot.Divisor));
+        const TChannelSlot& s = ChannelSlots[r];
+        channels.push_back({s.Address, s.Divisor, s.Name, s.ShortName, s.Unit, s.IsSigned});
     }
-    return values;
+    return channels;
+}
+
+// The stored faults, when the block answers.
+bool ReadFaults(TCliLink& link, std::vector<int>& faults) {
+    if (link.PortLost() || !link.Exchange(ReadFaultsCommand()))
+        return false;
+    for (int i = 0; i < FaultCount; ++i)
+        if (FaultIsSet(ResponseBuffer, i))
+            faults.push_back(i);
+    return true;
+}
+
+// What the information and errors windows would show now.
+TBlockState ReadBlockState(TCliLink& link) {
+    TBlockState block;
+    if (link.Exchange(ReadWorkingTimesCommand())) {
+        const TWorkingTimes times = DecodeWorkingTimes(ResponseBuffer);
+        block.TimesRead = true;
+        block.Times = TimesText(times);
+        if (!link.PortLost() && link.Exchange(ReadIdentificationCommand())) {
+            block.IdentRead = true;
+            block.Ident = IdentText(DecodeIdentification(ResponseBuffer), times.RackZeroWord);
+        }
+    }
+    block.FaultsRead = ReadFaults(link, block.Faults);
+    return block;
+}
+
+TRecordStart RecordStart(TCliLink& link, const TLiveRun& run) {
+    TRecordStart start;
+    start.Program = std::string(CliName) + " " + ProgramVersion;
+    start.Start = platform::LocalTimeNow();
+    start.Port = PortDescription(link.PortName());
+    start.PeriodMs = run.PeriodMs;
+    start.Block = ReadBlockState(link);
+    return start;
 }
 
 double MsBetween(Clock::time_point from, Clock::time_point to) {
@@ -49,25 +89,28 @@ double MsBetween(Clock::time_point from, Clock::time_point to) {
 
 int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* out) {
     const int count = run.ChannelCount;
-    int writeError = 0;
-    auto write = [&](const std::string& line) {
-        if (WriteLine(out, line))
-            return true;
-        writeError = errno;
-        return false;
-    };
-    bool written = write(CsvHeader(ChannelSlots, count));
-    if (written)
+    const TRecordChannels channels = RecordChannels(count);
+    TRecorderOptions options;
+    options.Meta = run.Meta;
+    options.PrerollRows = 0; // from the first poll on
+    options.FlushMs = 0;     // each line as it comes
+    TRecorder recorder(channels, options);
+    const TRecordStart start = run.Meta ? RecordStart(link, run) : TRecordStart();
+    recorder.Start(platform::RecordFileOnStream(out, OutputName), start, 0);
+    if (recorder.WaitWritten(WriterWaitMs) && recorder.Recording())
         SendChannelSetUp(link, count);
 
     TLiveStats stats;
     const double limitMs = run.Seconds * MsPerSecond;
     Clock::time_point firstPoll;
     Clock::time_point lastTick;
+    int64_t lostSinceMs = -1; // the first poll of a lost link
+    std::string lostReason;
+    int64_t lastPollMs = 0;
     // A lost port does not end the recording: each poll looks for it again,
     // and the recording goes on when it is back, the time between showing
     // as missing lines.
-    while (written) {
+    while (recorder.Recording()) {
         // The period runs from the end of the last tick, as the window's
         // threaded timer runs it; a time limit may cut the last one short.
         double waitMs = run.PeriodMs;
@@ -93,28 +136,49 @@ int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* 
         const Clock::time_point poll = Clock::now();
         if (stats.Polls++ == 0)
             firstPoll = poll;
+        lastPollMs = int64_t(MsBetween(firstPoll, poll));
         // A reply to a poll sent before the set-up was sent again (the link
         // came back during this very poll) may hold other words: not written.
         if (link.Exchange(ReadLiveDataCommand()) && !link.Link().ChanResendFlag) {
-            const long ms = long(MsBetween(firstPoll, poll));
-            const float operationTime =
-                OperationTimeSeconds(LiveDataWord(ResponseBuffer, OperationTimeSlot));
-            written = write(CsvRow(ms, ChannelValues(count), operationTime));
-            stats.Lines += written ? 1 : 0;
+            if (lostSinceMs >= 0)
+                recorder.Gap(lostSinceMs, lastPollMs, lostReason);
+            lostSinceMs = -1;
+            recorder.Add(MakeRecordRow(lastPollMs, ResponseBuffer, channels));
+            ++stats.Lines;
+        } else if (lostSinceMs < 0) {
+            lostSinceMs = lastPollMs;
+            lostReason = link.Link().LastOutcomeText();
         }
         if (run.Count > 0 && stats.Polls >= run.Count)
             break;
     }
+    if (lostSinceMs >= 0)
+        recorder.Gap(lostSinceMs, lastPollMs, lostReason);
 
-    if (run.Stats) {
-        stats.FailedExchanges = link.FailedExchanges();
-        stats.Retries = link.Retries();
-        stats.Reopens = link.Reopens();
+    stats.FailedExchanges = link.FailedExchanges();
+    stats.Retries = link.Retries();
+    stats.Reopens = link.Reopens();
+    TRecordEnd end;
+    end.Polls = stats.Polls;
+    end.FailedExchanges = stats.FailedExchanges;
+    end.Retries = stats.Retries;
+    end.MedianMs = stats.Cycles.NearestRankMs(Median);
+    end.P99Ms = stats.Cycles.NearestRankMs(Percentile99);
+    if (run.Meta && recorder.Recording() && !ComErrorShown)
+        end.FaultsRead = ReadFaults(link, end.Faults);
+    recorder.Stop(end);
+    recorder.WaitWritten(WriterWaitMs);
+    stats.Lines -= recorder.DroppedRows();
+    if (recorder.DroppedRows() > 0)
+        std::fprintf(stderr, "%s: %ld lines were dropped: the output did not take them in time\n",
+                     CliName, recorder.DroppedRows());
+
+    if (run.Stats)
         std::fputs(StatsText(stats).c_str(), stderr);
-    }
-    if (!written) {
+    TRecordFailure failure;
+    if (recorder.TakeFailure(failure)) {
         std::fprintf(stderr, "%s: cannot write the recording: %s\n", CliName,
-                     std::strerror(writeError));
+                     failure.Reason.c_str());
         return ExitOutput;
     }
     return link.PortLost() || ComErrorShown ? ExitNoAnswer : ExitOk;

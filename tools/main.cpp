@@ -51,6 +51,7 @@ int Live(TCliLink& link, const TCliOptions& options, TStopSignals& stop) {
     run.Count = options.Count;
     run.Seconds = options.Seconds;
     run.Stats = options.Stats;
+    run.Meta = options.Meta;
     int status = RunLive(link, run, stop, out);
     if (out != stdout && std::fclose(out) != 0 && status != ExitOutput) {
         std::fprintf(stderr, "%s: cannot write %s: %s\n", CliName, options.Output.c_str(),
