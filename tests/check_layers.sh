@@ -15,12 +15,13 @@ declare -A allowed=(
   [catalogue]="catalogue"
   [link]="link platform catalogue"
   [settings]="settings link platform catalogue"
-  [screens]="screens settings link platform catalogue"
-  [app]="app screens settings link platform catalogue"
+  [trace]="trace"
+  [screens]="screens trace settings link platform catalogue"
+  [app]="app screens trace settings link platform catalogue"
   [sim]="sim catalogue"
   [tools]="tools settings link platform catalogue"
 )
-no_widgets="platform catalogue link settings sim tools"
+no_widgets="platform catalogue link settings sim tools trace"
 
 failures=0
 fail() {
