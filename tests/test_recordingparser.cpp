@@ -33,9 +33,11 @@ const char* const RecorderFile = "# quenbor recording 1\n"
                                  "# program quenbor 1.4\n"
                                  "# ident 4711 12 3 99\n"
                                  "# channel rpm_x [1/min] Engine speed\n"
-                                 "# channel ect [\xC2\xB0" "C] Coolant temperature\n"
+                                 "# channel ect [\xC2\xB0"
+                                 "C] Coolant temperature\n"
                                  "# fault 3 E03 Rail pressure low\n"
-                                 "ms,rpm_x [1/min],ect [\xC2\xB0" "C],Operation time [sec]\n"
+                                 "ms,rpm_x [1/min],ect [\xC2\xB0"
+                                 "C],Operation time [sec]\n"
                                  "0,803.5,-12.25,61.72\n"
                                  "15,804,-12.5,61.73\n"
                                  "# mark 1 20 injector check\n"
@@ -54,7 +56,8 @@ TEST(RecordingParser, ReadsTheFormsItMeets) {
         std::string rows;
         std::string skipped;
     };
-    const std::string cli = "ms,rpm_x [1/min],Operation time [sec]\n0,803.5,61.72\n16,-0.25,61.73\n";
+    const std::string cli =
+        "ms,rpm_x [1/min],Operation time [sec]\n0,803.5,61.72\n16,-0.25,61.73\n";
     const Case cases[] = {
         {"command-line tool file, no # lines", cli, "0:803.5/61.72 16:-0.25/61.73", ""},
         {"Windows line ends",
@@ -63,21 +66,20 @@ TEST(RecordingParser, ReadsTheFormsItMeets) {
         {"spreadsheet: ';' and decimal comma",
          "ms;rpm_x [1/min];Operation time [sec]\r\n0;803,5;61,72\r\n16;-0,25;61,73\r\n",
          "0:803.5/61.72 16:-0.25/61.73", ""},
-        {"quoted decimal comma in a comma file", "ms,a [x],b [y]\n0,\"803,5\",1\n",
-         "0:803.5/1", ""},
+        {"quoted decimal comma in a comma file", "ms,a [x],b [y]\n0,\"803,5\",1\n", "0:803.5/1",
+         ""},
         {"byte order mark, blanks, plus sign", "\xEF\xBB\xBFms, a [x]\n 5 , +1.5 \n", "5:1.5", ""},
-        {"too few and too many fields",
-         "ms,a [x],b [y]\n0,1,2\n10,1\n20,1,2,3\n30,3,4\n", "0:1/2 30:3/4",
-         "3 too few fields (2 of 3); 4 too many fields (4 of 3)"},
-        {"a field that is no number", "ms,a [x]\n0,1\n10,abc\n20,1.5x\n30,nan\n40,2\n",
-         "0:1 40:2",
+        {"too few and too many fields", "ms,a [x],b [y]\n0,1,2\n10,1\n20,1,2,3\n30,3,4\n",
+         "0:1/2 30:3/4", "3 too few fields (2 of 3); 4 too many fields (4 of 3)"},
+        {"a field that is no number", "ms,a [x]\n0,1\n10,abc\n20,1.5x\n30,nan\n40,2\n", "0:1 40:2",
          "3 field 2 is not a number; 4 field 2 is not a number; 5 field 2 is not a number"},
         {"time that is no number or goes back", "ms,a [x]\n0,1\nx,2\n20,3\n10,4\n30,5\n",
          "0:1 20:3 30:5", "3 field 1 (ms) is not a number; 5 its time goes back"},
         {"truncated last line", "ms,a [x],b [y]\n0,1,2\n10,1,2", "0:1/2",
          "3 cut short: the file ends inside it"},
-        {"binary junk among the rows", std::string("ms,a [x]\n0,1\n\x01\xFF\x00\x7F,\x80\n5,2\n", 24),
-         "0:1 5:2", "3 field 1 (ms) is not a number"},
+        {"binary junk among the rows",
+         std::string("ms,a [x]\n0,1\n\x01\xFF\x00\x7F,\x80\n5,2\n", 24), "0:1 5:2",
+         "3 field 1 (ms) is not a number"},
         {"blank lines are no data", "ms,a [x]\n\n0,1\n\n", "0:1", ""},
     };
     for (const Case& c : cases) {
@@ -105,12 +107,16 @@ TEST(RecordingParser, RefusesWhatIsNoRecordingWithTheReason) {
          "This is not a recording: it has no header line \"ms,...\"."},
         {"text without header", "hello,world\n1,2\n",
          "This is not a recording: line 1 is not the header line \"ms,...\"."},
-        {"binary", std::string("\x7F" "ELF\x02\x01\x00\x00", 8),
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x00\x00",
+                     8),
          "This is not a recording: line 1 holds binary data."},
         {"one enormous line", std::string(200000, 'x'),
          "This is not a recording: line 1 is longer than 65536 bytes."},
         {"header without rows", "ms,a [x]\n", "The recording holds no rows of data."},
-        {"header alone", "ms\n0\n", "This is not a recording: line 1 is not the header line \"ms,...\"."},
+        {"header alone", "ms\n0\n",
+         "This is not a recording: line 1 is not the header line \"ms,...\"."},
     };
     for (const Case& c : cases) {
         TRecording rec;
@@ -127,7 +133,9 @@ TEST(RecordingParser, KeepsTheHashLinesMarksAndGaps) {
     ASSERT_FALSE(report.refused) << report.reason;
     EXPECT_EQ(report.skippedCount, 0u) << SkippedOf(report);
     EXPECT_EQ(rec.version, 1);
-    EXPECT_EQ(rec.names, (std::vector<std::string>{"rpm_x [1/min]", "ect [\xC2\xB0" "C]",
+    EXPECT_EQ(rec.names, (std::vector<std::string>{"rpm_x [1/min]",
+                                                   "ect [\xC2\xB0"
+                                                   "C]",
                                                    "Operation time [sec]"}));
     ASSERT_EQ(rec.data.Marks().size(), 1u);
     EXPECT_EQ(rec.data.Marks()[0].number, 1);
@@ -140,7 +148,8 @@ TEST(RecordingParser, KeepsTheHashLinesMarksAndGaps) {
               "Program: quenbor 1.4\n"
               "Identification: 4711 12 3 99\n"
               "Channels: rpm_x [1/min] Engine speed\n"
-              "Channels: ect [\xC2\xB0" "C] Coolant temperature\n"
+              "Channels: ect [\xC2\xB0"
+              "C] Coolant temperature\n"
               "Faults at start: 3 E03 Rail pressure low\n"
               "Statistics: polls=4 failed=1 retries=10 median_ms=15 p99_ms=470\n"
               "Faults at end: 3 E03 Rail pressure low\n");
@@ -197,10 +206,12 @@ TEST(RecordingCut, TheSpanBetweenCursorsReadsBackWithItsHashLines) {
                          "# program quenbor 1.4\n"
                          "# ident 4711 12 3 99\n"
                          "# channel rpm_x [1/min] Engine speed\n"
-                         "# channel ect [\xC2\xB0" "C] Coolant temperature\n"
+                         "# channel ect [\xC2\xB0"
+                         "C] Coolant temperature\n"
                          "# fault 3 E03 Rail pressure low\n"
                          "# cut 10 500\n"
-                         "ms,rpm_x [1/min],ect [\xC2\xB0" "C],Operation time [sec]\n"
+                         "ms,rpm_x [1/min],ect [\xC2\xB0"
+                         "C],Operation time [sec]\n"
                          "15,804,-12.5,61.73\n"
                          "# mark 1 20 injector check\n"
                          "30,805.25,-12.75,61.8\n"

@@ -53,21 +53,49 @@ TEST(ReduceMinMax, ColumnsKeepSpikesGapsAndEdges) {
         every10[i] = i * 10;
     flatWithSpike[57] = 9;
     const Case cases[] = {
-        {"one sample per column", {0, 10, 20, 30}, {1, 2, 3, 4}, {}, {0, 40, 4},
+        {"one sample per column",
+         {0, 10, 20, 30},
+         {1, 2, 3, 4},
+         {},
+         {0, 40, 4},
          "1..1 ~2..2 ~3..3 ~4..4"},
-        {"a spike one sample wide, 4 columns", every10, flatWithSpike, {}, {0, 1000, 4},
+        {"a spike one sample wide, 4 columns",
+         every10,
+         flatWithSpike,
+         {},
+         {0, 1000, 4},
          "1..1 ~1..1 ~1..9 ~1..1"},
         {"a spike one sample wide, 1 column", every10, flatWithSpike, {}, {0, 1000, 1}, "1..9"},
-        {"a spike one sample wide, zoomed in", every10, flatWithSpike, {}, {560, 590, 3},
+        {"a spike one sample wide, zoomed in",
+         every10,
+         flatWithSpike,
+         {},
+         {560, 590, 3},
          "~1..1 ~9..9 ~1..1"},
-        {"zoomed between samples: empty columns", {0, 10}, {1, 2}, {}, {0, 20, 4},
+        {"zoomed between samples: empty columns",
+         {0, 10},
+         {1, 2},
+         {},
+         {0, 20, 4},
          "1..1 . ~2..2 ."},
-        {"a gap stays a gap", {0, 10, 50, 60}, {1, 2, 3, 4}, {{10, 50, ""}}, {0, 80, 8},
+        {"a gap stays a gap",
+         {0, 10, 50, 60},
+         {1, 2, 3, 4},
+         {{10, 50, ""}},
+         {0, 80, 8},
          "1..1 ~2..2| .| .| .| 3..3 ~4..4 ."},
-        {"a gap narrower than a column", {0, 10, 50, 60}, {1, 2, 3, 4}, {{10, 50, ""}},
-         {0, 80, 1}, "1..4|"},
-        {"the left edge belongs to the column, the right edge not", {0, 10, 20}, {1, 2, 3},
-         {}, {10, 20, 2}, "~2..2 ."},
+        {"a gap narrower than a column",
+         {0, 10, 50, 60},
+         {1, 2, 3, 4},
+         {{10, 50, ""}},
+         {0, 80, 1},
+         "1..4|"},
+        {"the left edge belongs to the column, the right edge not",
+         {0, 10, 20},
+         {1, 2, 3},
+         {},
+         {10, 20, 2},
+         "~2..2 ."},
         {"samples outside the view", {0, 100}, {1, 2}, {}, {20, 80, 3}, ". . ."},
     };
     for (const Case& c : cases) {
@@ -87,7 +115,8 @@ TEST(ReduceMinMax, TheSamplesBesideTheViewAreJoinedUnlessAGapIsBetween) {
     EXPECT_EQ(joined.beforeValue, 2);
     EXPECT_TRUE(joined.hasAfter);
     EXPECT_EQ(joined.afterMs, 300);
-    const TReduction cut = ReduceMinMax(ms, values, {{100, 200, ""}, {200, 300, ""}}, {150, 250, 2});
+    const TReduction cut =
+        ReduceMinMax(ms, values, {{100, 200, ""}, {200, 300, ""}}, {150, 250, 2});
     EXPECT_FALSE(cut.hasBefore);
     EXPECT_FALSE(cut.hasAfter);
 }

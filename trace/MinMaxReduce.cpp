@@ -5,6 +5,9 @@
 
 namespace {
 
+// A column's end is looked for among this many rows before a binary search.
+constexpr std::size_t NearRows = 8;
+
 // First sample at or after time t.
 std::size_t FirstAtOrAfter(const std::vector<int64_t>& ms, double t) {
     return std::lower_bound(ms.begin(), ms.end(), t,
@@ -84,35 +87,48 @@ TReduction ReduceMinMax(const std::vector<int64_t>& ms, const std::vector<float>
     return r;
 }
 
+std::vector<std::size_t> ColumnRows(const std::vector<int64_t>& ms, const TColumnGrid& grid) {
+    std::vector<std::size_t> rows;
+    if (!grid.Valid())
+        return rows;
+    rows.resize(grid.columns + 1);
+    rows[0] = FirstAtOrAfter(ms, grid.t0);
+    const auto less = [](int64_t m, double v) { return static_cast<double>(m) < v; };
+    for (int c = 1; c <= grid.columns; ++c) {
+        const double end = c == grid.columns ? grid.t1 : grid.Boundary(c);
+        const std::size_t from = rows[c - 1];
+        // Most columns end within a few rows: look near first, then search.
+        std::size_t at = from;
+        while (at < ms.size() && at < from + NearRows && static_cast<double>(ms[at]) < end)
+            ++at;
+        if (at == from + NearRows)
+            at = std::lower_bound(ms.begin() + at, ms.end(), end, less) - ms.begin();
+        rows[c] = at;
+    }
+    return rows;
+}
+
 TReduction ReduceMinMaxByRanges(const std::vector<int64_t>& ms, const std::vector<float>& values,
                                 const std::vector<TGap>& gaps, const TColumnGrid& grid,
+                                const std::vector<std::size_t>& rows,
                                 const TRangeMinMax& rangeMinMax) {
     TReduction r;
-    if (!grid.Valid())
+    if (!grid.Valid() || rows.size() != static_cast<std::size_t>(grid.columns) + 1)
         return r;
     r.columns.resize(grid.columns);
     std::vector<std::size_t> firstIndex(grid.columns, 0);
     const std::size_t n = std::min(ms.size(), values.size());
-    std::size_t first = FirstAtOrAfter(ms, grid.t0);
-    for (int c = 0; c < grid.columns && first < n; ++c) {
-        const double end = grid.Boundary(c + 1);
-        std::size_t last = first;
-        if (c + 1 == grid.columns)
-            last = FirstAtOrAfter(ms, grid.t1);
-        else if (static_cast<double>(ms[first]) < end)
-            last = std::lower_bound(ms.begin() + first, ms.end(), end,
-                                    [](int64_t m, double v) { return static_cast<double>(m) < v; }) -
-                   ms.begin();
-        last = std::min(last, n);
-        if (last > first) {
-            TColumn& col = r.columns[c];
-            col.hasSamples = true;
-            col.first = values[first];
-            col.last = values[last - 1];
-            rangeMinMax(first, last, col.min, col.max);
-            firstIndex[c] = first;
-        }
-        first = last;
+    for (int c = 0; c < grid.columns; ++c) {
+        const std::size_t first = rows[c];
+        const std::size_t last = std::min(rows[c + 1], n);
+        if (last <= first)
+            continue;
+        TColumn& col = r.columns[c];
+        col.hasSamples = true;
+        col.first = values[first];
+        col.last = values[last - 1];
+        rangeMinMax(first, last, col.min, col.max);
+        firstIndex[c] = first;
     }
     FinishColumns(ms, values, gaps, grid, firstIndex, r);
     return r;

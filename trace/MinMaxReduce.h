@@ -41,10 +41,15 @@ bool GapOverlaps(const std::vector<TGap>& gaps, double a, double b);
 TReduction ReduceMinMax(const std::vector<int64_t>& ms, const std::vector<float>& values,
                         const std::vector<TGap>& gaps, const TColumnGrid& grid);
 
-// The same, taking each column's extremes from `rangeMinMax` (values[first,
-// last) to min, max) instead of looking at every sample.
+// The rows of each column: column c holds rows [rows[c], rows[c + 1]).
+// The same for every channel, so found once per picture.
+std::vector<std::size_t> ColumnRows(const std::vector<int64_t>& ms, const TColumnGrid& grid);
+
+// The same as ReduceMinMax, taking each column's extremes from `rangeMinMax`
+// (values[first, last) to min, max) instead of looking at every sample.
 using TRangeMinMax =
     std::function<void(std::size_t first, std::size_t last, float& min, float& max)>;
 TReduction ReduceMinMaxByRanges(const std::vector<int64_t>& ms, const std::vector<float>& values,
                                 const std::vector<TGap>& gaps, const TColumnGrid& grid,
+                                const std::vector<std::size_t>& rows,
                                 const TRangeMinMax& rangeMinMax);

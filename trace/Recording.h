@@ -15,11 +15,11 @@ struct TInfoLine {
 // A recording file read into memory: the `#` lines around the data, the
 // channel names of the CSV header, and the data as columns.
 struct TRecording {
-    int version = 0;                 // of the `# quenbor recording` line; 0 when there is none
-    std::vector<TInfoLine> info;     // `#` lines before the CSV header, in order
-    std::vector<std::string> names;  // the header's fields after "ms": "rpm_x [1/min]"...
-    std::vector<TInfoLine> trailer;  // `#` lines after the header but marks and gaps
-    std::vector<TGap> fileGaps;      // the file's own `# gap` lines (the data adds detected ones)
+    int version = 0;                // of the `# quenbor recording` line; 0 when there is none
+    std::vector<TInfoLine> info;    // `#` lines before the CSV header, in order
+    std::vector<std::string> names; // the header's fields after "ms": "rpm_x [1/min]"...
+    std::vector<TInfoLine> trailer; // `#` lines after the header but marks and gaps
+    std::vector<TGap> fileGaps;     // the file's own `# gap` lines (the data adds detected ones)
     TTraceData data;
 };
 

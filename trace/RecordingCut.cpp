@@ -78,8 +78,8 @@ std::size_t WriteCut(const TRecording& recording, double fromMs, double toMs, st
                 << gaps[nextGap].to << (gaps[nextGap].reason.empty() ? "" : " ")
                 << gaps[nextGap].reason << '\n';
         for (; nextMark < marks.size() && marks[nextMark].ms <= ms; ++nextMark)
-            out << recfmt::Comment << ' ' << recfmt::MarkKey << ' ' << marks[nextMark].number
-                << ' ' << marks[nextMark].ms << (marks[nextMark].note.empty() ? "" : " ")
+            out << recfmt::Comment << ' ' << recfmt::MarkKey << ' ' << marks[nextMark].number << ' '
+                << marks[nextMark].ms << (marks[nextMark].note.empty() ? "" : " ")
                 << marks[nextMark].note << '\n';
     };
     for (std::size_t i = begin; i < end; ++i) {

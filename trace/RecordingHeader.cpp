@@ -11,11 +11,9 @@ struct KnownKey {
 
 // Before the header, in the order they are shown.
 const KnownKey HeadKeys[] = {
-    {"program", "Program"},       {"start", "Started"},
-    {"port", "Port"},             {"period", "Period"},
-    {"ident", "Identification"},  {"times", "Working times"},
-    {"channel", "Channels"},      {"fault", "Faults at start"},
-    {"preroll", "Pre-roll"},
+    {"program", "Program"},  {"start", "Started"},         {"port", "Port"},
+    {"period", "Period"},    {"ident", "Identification"},  {"times", "Working times"},
+    {"channel", "Channels"}, {"fault", "Faults at start"}, {"preroll", "Pre-roll"},
 };
 // After the data.
 const KnownKey TailKeys[] = {
@@ -34,8 +32,7 @@ void AddLine(std::vector<THeaderGroup>& groups, const std::string& title, const 
     it->lines.push_back(line);
 }
 
-template <std::size_t N>
-const char* TitleOf(const KnownKey (&keys)[N], const std::string& key) {
+template <std::size_t N> const char* TitleOf(const KnownKey (&keys)[N], const std::string& key) {
     for (const KnownKey& k : keys)
         if (key == k.key)
             return k.title;

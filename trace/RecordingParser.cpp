@@ -9,6 +9,9 @@
 namespace {
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+// Room for the rows is taken after this many, with this much to spare.
+constexpr std::size_t ReserveAfterRows = 1000;
+constexpr double ReserveRoom = 1.05;
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -25,14 +28,15 @@ void SplitFields(std::string_view line, char separator, std::vector<std::string_
     std::size_t start = 0;
     bool quoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == separator && !quoted) {
-            fields.push_back(line.substr(start, i - start));
+        const char ch = line[i];
+        if (ch == separator && !quoted) {
+            fields.emplace_back(line.data() + start, i - start);
             start = i + 1;
+        } else if (ch == '"') {
+            quoted = !quoted;
         }
     }
-    fields.push_back(line.substr(start));
+    fields.emplace_back(line.data() + start, line.size() - start);
 }
 
 std::string Unquote(std::string_view field) {
@@ -51,6 +55,13 @@ std::string Unquote(std::string_view field) {
 // A number in point or comma decimal form, surrounding blanks and quotes
 // allowed; false unless the whole field is one finite number.
 template <class Number> bool ParseNumber(std::string_view field, Number& value) {
+    // The recorder's form first: a plain number with a point.
+    {
+        const char* end = field.data() + field.size();
+        const auto [stop, ec] = std::from_chars(field.data(), end, value);
+        if (ec == std::errc() && stop == end && !field.empty())
+            return std::isfinite(value);
+    }
     field = Trim(field);
     if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
         field = Trim(field.substr(1, field.size() - 2));
@@ -69,6 +80,11 @@ template <class Number> bool ParseNumber(std::string_view field, Number& value) 
 }
 
 bool ParseMs(std::string_view field, int64_t& ms) {
+    // The recorder's form: a whole number.
+    const char* end = field.data() + field.size();
+    const auto [stop, ec] = std::from_chars(field.data(), end, ms);
+    if (ec == std::errc() && stop == end && !field.empty())
+        return std::fabs(static_cast<double>(ms)) <= recfmt::MaxMs;
     double value = 0;
     if (!ParseNumber(field, value) || std::fabs(value) > recfmt::MaxMs)
         return false;
@@ -96,8 +112,7 @@ std::string SkippedLinesText(const TLoadReport& report) {
     if (report.skippedCount == 0)
         return {};
     std::string text = "Skipped " + std::to_string(report.skippedCount) + " " +
-                       LineWord(report.skippedCount) + " of " + std::to_string(report.lines) +
-                       ":";
+                       LineWord(report.skippedCount) + " of " + std::to_string(report.lines) + ":";
     for (const TSkippedLine& s : report.skipped)
         text += "\nline " + std::to_string(s.line) + ": " + s.reason;
     if (report.skippedCount > report.skipped.size())
@@ -110,6 +125,7 @@ TRecordingParser::TRecordingParser(TRecording& out) : out_(out) {
 }
 
 bool TRecordingParser::Feed(std::string_view piece) {
+    fedBytes_ += piece.size();
     while (state_ != State::Refused && !piece.empty()) {
         const std::size_t end = piece.find('\n');
         const std::string_view part = piece.substr(0, end);
@@ -133,6 +149,12 @@ bool TRecordingParser::Feed(std::string_view piece) {
             pending_.clear();
         }
         overlong_ = false;
+    }
+    const std::size_t rows = out_.data.Size();
+    if (!reserved_ && expectedBytes_ > fedBytes_ && rows >= ReserveAfterRows) {
+        reserved_ = true;
+        out_.data.Reserve(static_cast<std::size_t>(static_cast<double>(rows) * expectedBytes_ /
+                                                   fedBytes_ * ReserveRoom));
     }
     return state_ != State::Refused;
 }
@@ -223,11 +245,11 @@ void TRecordingParser::InfoLine(std::string_view line) {
 
 void TRecordingParser::HeaderLine(std::string_view line) {
     // A spreadsheet's re-save separates the fields by ';'.
-    separator_ = line.find(recfmt::SpreadsheetSeparator) != std::string_view::npos &&
-                         Trim(line.substr(0, line.find(recfmt::SpreadsheetSeparator))) ==
-                             recfmt::TimeColumn
-                     ? recfmt::SpreadsheetSeparator
-                     : recfmt::Separator;
+    separator_ =
+        line.find(recfmt::SpreadsheetSeparator) != std::string_view::npos &&
+                Trim(line.substr(0, line.find(recfmt::SpreadsheetSeparator))) == recfmt::TimeColumn
+            ? recfmt::SpreadsheetSeparator
+            : recfmt::Separator;
     SplitFields(line, separator_, fields_);
     if (Unquote(fields_[0]) != recfmt::TimeColumn || fields_.size() < 2) {
         Refuse("This is not a recording: line " + std::to_string(lineNo_) +
@@ -235,8 +257,8 @@ void TRecordingParser::HeaderLine(std::string_view line) {
         return;
     }
     if (fields_.size() - 1 > recfmt::MaxChannels) {
-        Refuse("The recording has " + std::to_string(fields_.size() - 1) +
-               " columns; at most " + std::to_string(recfmt::MaxChannels) + " are read.");
+        Refuse("The recording has " + std::to_string(fields_.size() - 1) + " columns; at most " +
+               std::to_string(recfmt::MaxChannels) + " are read.");
         return;
     }
     for (std::size_t i = 1; i < fields_.size(); ++i)

@@ -16,6 +16,9 @@ class TRecordingParser {
 public:
     explicit TRecordingParser(TRecording& out);
 
+    // The file's size, when known: room for its rows is taken once, from
+    // the bytes per row of its start, instead of growing the columns.
+    void ExpectBytes(std::size_t total) { expectedBytes_ = total; }
     // False once the file is refused; further pieces are then ignored.
     bool Feed(std::string_view piece);
     // The end of the file: the last line (without a line end) and the checks
@@ -39,9 +42,12 @@ private:
     TLoadReport report_;
     State state_ = State::Start;
     char separator_ = ',';
-    std::string pending_;  // the start of a line cut by the end of a piece
+    std::string pending_;   // the start of a line cut by the end of a piece
     bool overlong_ = false; // the pending line passed the limit: its rest is dropped
     std::size_t lineNo_ = 0;
+    std::size_t expectedBytes_ = 0;
+    std::size_t fedBytes_ = 0;
+    bool reserved_ = false;
     std::vector<std::string_view> fields_;
     std::vector<float> row_;
 };

@@ -51,9 +51,9 @@ void TTraceData::DropOldest(std::size_t rows) {
     marks_.erase(std::remove_if(marks_.begin(), marks_.end(),
                                 [first](const TMark& m) { return m.ms < first; }),
                  marks_.end());
-    gaps_.erase(std::remove_if(gaps_.begin(), gaps_.end(),
-                               [first](const TGap& g) { return g.to < first; }),
-                gaps_.end());
+    gaps_.erase(
+        std::remove_if(gaps_.begin(), gaps_.end(), [first](const TGap& g) { return g.to < first; }),
+        gaps_.end());
 }
 
 void TTraceData::AddMark(TMark mark) {
@@ -79,8 +79,13 @@ void TTraceData::AddDetectedGaps() {
 }
 
 TReduction TTraceData::Reduce(std::size_t channel, const TColumnGrid& grid) const {
+    return Reduce(channel, grid, ColumnRows(ms_, grid));
+}
+
+TReduction TTraceData::Reduce(std::size_t channel, const TColumnGrid& grid,
+                              const std::vector<std::size_t>& rows) const {
     const Channel& c = channels_[channel];
-    return ReduceMinMaxByRanges(ms_, c.values, gaps_, grid,
+    return ReduceMinMaxByRanges(ms_, c.values, gaps_, grid, rows,
                                 [&c](std::size_t first, std::size_t last, float& min, float& max) {
                                     c.pyramid.RangeMinMax(c.values, first, last, min, max);
                                 });
@@ -93,9 +98,8 @@ bool TTraceData::RangeMinMax(std::size_t channel, std::size_t first, std::size_t
 }
 
 std::size_t TTraceData::NearestRow(double ms) const {
-    const auto after = std::lower_bound(ms_.begin(), ms_.end(), ms, [](int64_t m, double v) {
-        return static_cast<double>(m) < v;
-    });
+    const auto after = std::lower_bound(
+        ms_.begin(), ms_.end(), ms, [](int64_t m, double v) { return static_cast<double>(m) < v; });
     if (after == ms_.begin())
         return 0;
     if (after == ms_.end())

@@ -45,8 +45,11 @@ public:
     // Sorted by start, disjoint.
     const std::vector<TGap>& Gaps() const { return gaps_; }
 
-    // Min/max per pixel column from the pyramid.
+    // Min/max per pixel column from the pyramid; `rows` from ColumnRows(Times(), grid)
+    // when several channels are reduced on the same grid.
     TReduction Reduce(std::size_t channel, const TColumnGrid& grid) const;
+    TReduction Reduce(std::size_t channel, const TColumnGrid& grid,
+                      const std::vector<std::size_t>& rows) const;
     // Extremes of rows [first, last) of a channel; false for an empty range.
     bool RangeMinMax(std::size_t channel, std::size_t first, std::size_t last, float& min,
                      float& max) const;
