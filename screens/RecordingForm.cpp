@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
@@ -42,7 +43,8 @@ TRecordingForm::TRecordingForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName("RecordingForm");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(rectexts::Caption);
-    resize(WindowWidth, WindowHeight);
+    const QSize room = screen() ? screen()->availableSize() : QSize(WindowWidth, WindowHeight);
+    resize(std::min(WindowWidth, room.width()), std::min(WindowHeight, room.height()));
     Build();
     InstallKeyPreview(this, [this](int key) {
         if (key != Qt::Key_Escape)

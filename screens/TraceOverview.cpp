@@ -10,7 +10,7 @@ namespace {
 
 constexpr int OverviewHeight = 56;
 constexpr int Inset = 2;
-const QColor OverviewTrace(0, 0, 96, 90); // channels drawn over one another stay readable
+const QColor OverviewTrace(0, 0, 96, 50); // channels drawn over one another stay readable
 const QColor ViewFill(160, 0, 0, 40);
 
 } // namespace

@@ -277,28 +277,33 @@ void TTraceStrips::DrawStrip(QPainter& p, std::size_t channel, const QRect& stri
     QFont bold = p.font();
     bold.setBold(true);
     const QFont plain = p.font();
-    p.setPen(TextColour);
-    p.setFont(bold);
-    p.drawText(QRect(strip.left() + TextInset, strip.top(), LabelWidth - 2 * TextInset, line),
-               Qt::AlignLeft | Qt::AlignVCenter, names_[channel]);
-    p.setFont(plain);
     std::optional<double> at = hoverLine_ && hover_ ? hover_ : cursors_[0];
     if (!at)
         at = std::min<double>(t1_, data_->LastMs());
-    QString value;
-    if (!data_->Empty())
-        value = TraceValueText(data_->Values(channel)[data_->NearestRow(*at)]);
-    if (strip.height() >= 2 * line)
-        p.drawText(
-            QRect(strip.left() + TextInset, strip.top() + line, LabelWidth - 2 * TextInset, line),
-            Qt::AlignLeft | Qt::AlignVCenter, value + " " + units_[channel]);
-    if (strip.height() >= 2 * line) {
-        const int scaleLeft = trace.right() + TextInset;
-        p.drawText(QRect(scaleLeft, strip.top(), ScaleWidth - TextInset, line),
-                   Qt::AlignLeft | Qt::AlignTop, TraceValueText(high));
-        p.drawText(QRect(scaleLeft, strip.bottom() - line, ScaleWidth - TextInset, line),
-                   Qt::AlignLeft | Qt::AlignBottom, TraceValueText(low));
-    }
+    const QString value =
+        (data_->Empty() ? QString()
+                        : TraceValueText(data_->Values(channel)[data_->NearestRow(*at)])) +
+        " " + units_[channel];
+    const int labelWidth = LabelWidth - 2 * TextInset;
+    const int left = strip.left() + TextInset;
+    // A low strip has the value on the name's line, at its right.
+    const bool oneLine = strip.height() < 2 * line;
+    const int nameWidth =
+        oneLine ? labelWidth - fm.horizontalAdvance(value) - TextInset : labelWidth;
+    p.setPen(TextColour);
+    p.setFont(bold);
+    p.drawText(QRect(left, strip.top(), labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(names_[channel], Qt::ElideRight, std::max(0, nameWidth)));
+    p.setFont(plain);
+    p.drawText(QRect(left, strip.top() + (oneLine ? 0 : line), labelWidth, line),
+               (oneLine ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, value);
+    // The scale's ends, as far as the strip has room for both.
+    const int scaleLeft = trace.right() + TextInset;
+    const int scaleHeight = std::min(line, strip.height() / 2);
+    p.drawText(QRect(scaleLeft, strip.top(), ScaleWidth - TextInset, scaleHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(high));
+    p.drawText(QRect(scaleLeft, strip.bottom() - scaleHeight, ScaleWidth - TextInset, scaleHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(low));
 
     // The trace: a vertical line from min to max in each column, joined to
     // the sample before unless a gap lies between. Whole pixels and a

@@ -46,8 +46,8 @@ std::size_t WriteCut(const TRecording& recording, double fromMs, double toMs, st
     std::size_t end = 0;
     data.RowsBetween(fromMs, toMs, begin, end);
 
-    if (recording.version > 0)
-        out << recfmt::VersionLine << recording.version << '\n';
+    // The cut is written in this program's format, whatever the file was.
+    out << recfmt::VersionLine << recfmt::KnownVersion << '\n';
     for (const TInfoLine& line : recording.info)
         WriteInfo(out, line);
     out << recfmt::Comment << ' ' << recfmt::CutKey << ' ' << std::llround(fromMs) << ' '

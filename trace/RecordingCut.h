@@ -6,7 +6,7 @@
 #include <ostream>
 
 // Writes the rows of a recording between two times (both included) in the
-// recording's own format: its version line and `#` lines before the header,
+// recording format: the version line, the file's `#` lines before the header,
 // a `# cut <from ms> <to ms>` line saying what was kept, the header, the
 // rows with the marks and gaps of that span where they fall, and the closing
 // `#` lines. Values are written as the shortest text that reads back as the
