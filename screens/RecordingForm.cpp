@@ -166,7 +166,8 @@ void TRecordingForm::Open(const QString& path) {
 
 void TRecordingForm::LoadDone(std::shared_ptr<TRecording> recording, const TLoadReport& report) {
     LoadProgress->hide();
-    delete loader_;
+    // This runs as the loader's own event: it goes once the event is done.
+    loader_->deleteLater();
     loader_ = nullptr;
     if (report.refused) {
         const QString text =

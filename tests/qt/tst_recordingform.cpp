@@ -204,6 +204,19 @@ private slots:
         QVERIFY2(messages_[0].contains("The file cannot be read"), qPrintable(messages_[0]));
     }
 
+    void closingWhileReadingStopsTheReader() {
+        std::string big = "ms,a [x],b [y]\n";
+        for (int i = 0; i < 300000; ++i)
+            big += std::to_string(i * 5) + ",803.5,-12.25\n";
+        WriteFile(dir_->file("big.csv"), big);
+        QPointer<TRecordingForm> form =
+            OpenRecordingWindow(QString::fromStdString(dir_->file("big.csv")), nullptr);
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!form);
+        QVERIFY(messages_.isEmpty());
+    }
+
     void savesTheViewAsPng() {
         // 10 s at 5 ms, flat but for one poll: more samples than columns.
         std::string dense = "ms,rpm_x [1/min],ect [x]\n";
