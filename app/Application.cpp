@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/MainForm.h"
+#include "app/RecordingEntry.h"
 #include "app/TerminationWatch.h"
 #include "app/Texts.h"
 #include "link/LinkState.h"
@@ -43,6 +44,7 @@ int RunApplication(int argc, char** argv) {
         // The live data window is made by the main window once it is drawn.
         MainForm = new TMainForm(nullptr);
         MainForm->show();
+        OpenRecordingArguments(app.arguments(), MainForm);
         const int code = app.exec();
         // The main window takes the live data window with it.
         delete MainForm;

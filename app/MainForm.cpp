@@ -2,6 +2,7 @@
 
 #include "app/ExitAction.h"
 #include "app/MainFormLayout.h"
+#include "app/RecordingEntry.h"
 #include "app/Texts.h"
 #include "catalogue/ParameterCatalogue.h"
 #include "link/BlockLink.h"
@@ -71,6 +72,7 @@ TMainForm::TMainForm(QWidget* owner) : QMainWindow(owner) {
     BuildMenu();
     BuildToolBar();
     BuildKeyLabels();
+    AddRecordingEntry(this);
     setFixedSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
 
     FormCreate();

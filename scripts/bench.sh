@@ -15,19 +15,23 @@
 #     machine itself costs);
 #   - what recording costs the polling thread per row (bench_recorder);
 #   - the instructions of one display update (callgrind), which unlike the
-#     times above do not depend on how busy the machine is.
+#     times above do not depend on how busy the machine is;
+#   - the recording window on a 3-hour, 15-channel recording at 5 ms: parse
+#     time, first picture, complete window, zoom/pan step, memory.
 # A missed target is marked MISSED; the script still exits 0. Each
 # benchmark's own output is kept in build-release/bench-logs/.
 #
 #   QB_BENCH_SECONDS   seconds of polling per period and display (default 20)
 #   QB_BENCH_EXCHANGES exchanges per client (default 400)
 #   QB_BENCH_STARTS    starts of each window (default 9)
+#   QB_BENCH_RECORDING_MINUTES  length of the generated recording (default 180)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QB_BENCH_BUILD_DIR:-$root/build-release}
 seconds=${QB_BENCH_SECONDS:-20}
 exchanges=${QB_BENCH_EXCHANGES:-400}
 starts=${QB_BENCH_STARTS:-9}
+recording_minutes=${QB_BENCH_RECORDING_MINUTES:-180}
 timer_ticks=$((seconds * 50))
 
 say() { echo "bench.sh: $*" >&2; }
@@ -66,7 +70,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quenbor blocksim bench_exchange bench_livedata \
-  bench_timer bench_barewindow bench_display bench_recorder >/dev/null
+  bench_timer bench_barewindow bench_display bench_recorder bench_recording >/dev/null
 have_startup=0
 cmake --build "$build" -j "$(nproc)" --target bench_startup >/dev/null 2>&1 && have_startup=1
 logs="$build/bench-logs"
@@ -174,6 +178,12 @@ collect "$logs/timer.txt"
 say "recording core: the polling thread's time per row"
 "$build/bench/bench_recorder" "$((seconds * 3000))" --report >"$logs/recorder.txt" 2>&1 || true
 collect "$logs/recorder.txt"
+
+say "recording window: ${recording_minutes} min, 15 channels at 5 ms"
+if [ -n "$display" ]; then rq=(env QT_QPA_PLATFORM=xcb DISPLAY="$display"); else rq=(env QT_QPA_PLATFORM=offscreen); fi
+"${rq[@]}" "$build/bench/bench_recording" "$recording_minutes" --report \
+  >"$logs/recording.txt" 2>&1 || true
+collect "$logs/recording.txt"
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -288,5 +298,16 @@ if [ -n "$rp" ]; then
   row "recording on: polling thread per row, 99th us" "$(fmt "$rp" 2)" \
     "$(fmt "$(v rec_off_median_us)" 2) median, recording off" "" "<= 20" "$(verdict "$rp" "<=" 20)"
   row "  starting with a full minute of pre-roll, us" "$(fmt "$(v rec_start_us)" 0)" "once per recording" "" "" ""
+fi
+mb=$(v rec_file_mb)
+if [ -n "$mb" ]; then
+  rec_row() { # figure key reference op limit
+    row "recording: $1" "$(v "$2")" "$3" "" "$4 $5" "$(verdict "$(v "$2")" "$4" "$5")"
+  }
+  row "recording: parse, s" "$(v rec_parse_s)" "$mb MB, ${recording_minutes} min" "" "" ""
+  rec_row "first picture after opening, s" rec_first_s "overview's first part" "<=" 1.0
+  rec_row "window complete, s" rec_complete_s "strips and overview drawn" "<=" 2.0
+  rec_row "zoom/pan step, worst ms" rec_step_worst_ms "median $(v rec_step_median_ms) ms" "<=" 16
+  rec_row "memory / size on disk" rec_memory_ratio "resident growth" "<=" 2.0
 fi
 exit 0

@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-${QB_FUZZ_SECONDS:-60}}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_reply fuzz_storefile)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_reply fuzz_storefile fuzz_recording)
 build=${QB_FUZZ_BUILD_DIR:-$root/build-fuzz}
 
 # clang, and libclang-rt-14-dev for the fuzzer and sanitizer runtimes.
@@ -21,7 +21,7 @@ cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j 2 --target "${targets[@]}"
 
-declare -A max_len=([fuzz_reply]=64 [fuzz_storefile]=160)
+declare -A max_len=([fuzz_reply]=64 [fuzz_storefile]=160 [fuzz_recording]=4096)
 status=0
 for t in "${targets[@]}"; do
   work="$build/corpus/$t"

@@ -1,0 +1,445 @@
+#include "screens/TraceStrips.h"
+
+#include "screens/TraceStripsLayout.h"
+#include "screens/TraceText.h"
+#include "trace/MinMaxReduce.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+using namespace striplayout;
+
+TTraceStrips::TTraceStrips(QWidget* parent) : QWidget(parent) {
+    setObjectName("TraceStrips");
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    connect(frameTimer_, &QTimer::timeout, this, [this] { update(); });
+    sinceFrame_.start();
+}
+
+void TTraceStrips::SetTrace(const TTraceData* data, std::vector<QString> names,
+                            std::vector<QString> units) {
+    data_ = data;
+    const std::size_t channels = data ? data->ChannelCount() : 0;
+    names.resize(channels);
+    units.resize(channels);
+    names_ = std::move(names);
+    units_ = std::move(units);
+    scales_.assign(channels, TScaleRange{});
+    fixed_.assign(channels, std::nullopt);
+    if (live_)
+        DataAppended();
+    else
+        FitAll();
+}
+
+void TTraceStrips::SetView(double t0, double t1) {
+    if (!(t1 - t0 >= MinViewMs)) {
+        const double middle = (t0 + t1) / 2;
+        t0 = middle - MinViewMs / 2;
+        t1 = middle + MinViewMs / 2;
+    }
+    if (t0 == t0_ && t1 == t1_)
+        return;
+    t0_ = t0;
+    t1_ = t1;
+    ViewMoved();
+}
+
+void TTraceStrips::ViewMoved() {
+    emit ViewChanged(t0_, t1_);
+    update();
+}
+
+void TTraceStrips::FitAll() {
+    if (!data_ || data_->Empty())
+        return;
+    // One more column's worth at the end keeps the newest sample in view.
+    const double span = std::max<double>(data_->LastMs() - data_->FirstMs(), MinViewMs);
+    SetView(data_->FirstMs(), data_->FirstMs() + span * (1 + 1.0 / std::max(1, width())));
+}
+
+void TTraceStrips::ZoomAt(double factor, double atMs) {
+    SetView(atMs - (atMs - t0_) * factor, atMs + (t1_ - atMs) * factor);
+}
+
+void TTraceStrips::PanBy(double shareOfView) {
+    const double shift = (t1_ - t0_) * shareOfView;
+    SetView(t0_ + shift, t1_ + shift);
+}
+
+void TTraceStrips::GoToStart() {
+    if (data_ && !data_->Empty())
+        SetView(data_->FirstMs(), data_->FirstMs() + (t1_ - t0_));
+}
+
+void TTraceStrips::GoToEnd() {
+    if (data_ && !data_->Empty())
+        SetView(data_->LastMs() + 1 - (t1_ - t0_), data_->LastMs() + 1);
+}
+
+void TTraceStrips::SetLive(bool live) {
+    live_ = live;
+    if (live_)
+        DataAppended();
+}
+
+void TTraceStrips::SetSpanMs(double spanMs) {
+    spanMs_ = std::max(spanMs, MinViewMs);
+    if (live_)
+        DataAppended();
+    else
+        SetView(t1_ - spanMs_, t1_);
+}
+
+void TTraceStrips::DataAppended() {
+    if (!live_ || !data_ || data_->Empty())
+        return;
+    t1_ = data_->LastMs() + 1;
+    t0_ = t1_ - spanMs_;
+    emit ViewChanged(t0_, t1_);
+    // At most one picture per frame interval however fast replies come.
+    if (frameTimer_->isActive())
+        return;
+    const qint64 wait = FrameIntervalMs - sinceFrame_.elapsed();
+    frameTimer_->start(static_cast<int>(std::max<qint64>(0, wait)));
+}
+
+void TTraceStrips::SetCursor(int which, std::optional<double> ms) {
+    cursors_[which] = ms;
+    if (ms)
+        emit CursorChanged(which, *ms);
+    update();
+}
+
+void TTraceStrips::SetHoverLine(bool on) {
+    hoverLine_ = on;
+    hover_.reset();
+    update();
+}
+
+void TTraceStrips::SetFixedRange(std::size_t channel, double low, double high) {
+    if (channel < fixed_.size() && high > low)
+        fixed_[channel] = TScaleRange{low, high, true};
+    update();
+}
+
+void TTraceStrips::ClearFixedRange(std::size_t channel) {
+    if (channel < fixed_.size())
+        fixed_[channel].reset();
+    if (channel < scales_.size())
+        scales_[channel] = TScaleRange{};
+    update();
+}
+
+TScaleRange TTraceStrips::Scale(std::size_t channel) const {
+    if (channel < fixed_.size() && fixed_[channel])
+        return *fixed_[channel];
+    if (channel < scales_.size() && scales_[channel].valid)
+        return scales_[channel];
+    // Not drawn on the screen yet (a picture or a page made first): fit
+    // what is in view.
+    float low = 0;
+    float high = 0;
+    if (channel < scales_.size() && VisibleRange(channel, low, high))
+        return NextScale({}, low, high);
+    return TScaleRange{};
+}
+
+QRect TTraceStrips::TraceArea(const QRect& area) const {
+    return QRect(area.left() + LabelWidth, area.top() + MarginTop,
+                 std::max(1, area.width() - LabelWidth - ScaleWidth),
+                 std::max(1, area.height() - MarginTop - AxisHeight));
+}
+
+double TTraceStrips::TimeAtX(int x) const {
+    const QRect trace = TraceArea(rect());
+    return t0_ + (t1_ - t0_) * (x - trace.left()) / trace.width();
+}
+
+double TTraceStrips::SampleTimeAtX(int x) const {
+    const double t = TimeAtX(x);
+    if (!data_ || data_->Empty())
+        return t;
+    return static_cast<double>(data_->Times()[data_->NearestRow(t)]);
+}
+
+int TTraceStrips::XAt(double ms, const QRect& trace) const {
+    const double x = trace.left() + (ms - t0_) / (t1_ - t0_) * trace.width();
+    return static_cast<int>(std::floor(std::clamp(x, -1e6, 1e6)));
+}
+
+bool TTraceStrips::VisibleRange(std::size_t channel, float& low, float& high) const {
+    if (!data_)
+        return false;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    data_->RowsBetween(t0_, t1_, begin, end);
+    return data_->RangeMinMax(channel, begin, end, low, high);
+}
+
+void TTraceStrips::UpdateScales() {
+    for (std::size_t c = 0; c < scales_.size(); ++c) {
+        float low = 0;
+        float high = 0;
+        if (VisibleRange(c, low, high))
+            scales_[c] = NextScale(scales_[c], low, high);
+    }
+}
+
+void TTraceStrips::paintEvent(QPaintEvent*) {
+    sinceFrame_.restart();
+    UpdateScales();
+    QPainter p(this);
+    Render(p, rect());
+}
+
+void TTraceStrips::Render(QPainter& p, const QRect& area) const {
+    p.fillRect(area, Background);
+    p.setPen(TextColour);
+    const QRect trace = TraceArea(area);
+    const std::size_t channels = data_ ? data_->ChannelCount() : 0;
+    if (channels == 0 || !(t1_ > t0_))
+        return;
+    const int stripHeight = std::max(MinStripHeight, trace.height() / static_cast<int>(channels));
+    const std::vector<std::size_t> rows = ColumnRows(data_->Times(), {t0_, t1_, trace.width()});
+    for (std::size_t c = 0; c < channels; ++c) {
+        const int top = trace.top() + static_cast<int>(c) * stripHeight;
+        const QRect strip(area.left(), top, area.width(), stripHeight);
+        DrawStrip(p, c, strip, QRect(trace.left(), top, trace.width(), stripHeight), rows);
+    }
+    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
+    const QRect all(trace.left(), trace.top(), trace.width(), bottom - trace.top());
+
+    // Gaps, marks and cursors run across every strip.
+    p.save();
+    p.setClipRect(all);
+    for (const TGap& g : data_->Gaps()) {
+        if (g.to <= t0_ || g.from >= t1_)
+            continue;
+        const int x0 = XAt(static_cast<double>(g.from), trace);
+        const int x1 = std::max(x0 + 1, XAt(static_cast<double>(g.to), trace));
+        p.fillRect(QRect(x0 + 1, all.top(), std::max(1, x1 - x0 - 1), all.height()),
+                   QBrush(GapColour, Qt::BDiagPattern));
+    }
+    for (const TMark& m : data_->Marks()) {
+        if (m.ms < t0_ || m.ms >= t1_)
+            continue;
+        const int x = XAt(static_cast<double>(m.ms), trace);
+        p.setPen(QPen(MarkColour, 1, Qt::DotLine));
+        p.drawLine(x, all.top(), x, all.bottom());
+        p.setPen(MarkColour);
+        p.drawText(x + 2, all.top() + p.fontMetrics().ascent(), QString::number(m.number));
+    }
+    const Qt::PenStyle cursorStyles[2] = {Qt::SolidLine, Qt::DashLine};
+    for (int k = 0; k < 2; ++k)
+        if (cursors_[k] && *cursors_[k] >= t0_ && *cursors_[k] < t1_) {
+            const int x = XAt(*cursors_[k], trace);
+            p.setPen(QPen(CursorColour, 1, cursorStyles[k]));
+            p.drawLine(x, all.top(), x, all.bottom());
+            p.drawText(x + 2, all.bottom() - 2, k == 0 ? "A" : "B");
+        }
+    if (hoverLine_ && hover_) {
+        const int x = XAt(*hover_, trace);
+        p.setPen(QPen(HoverColour, 1, Qt::DotLine));
+        p.drawLine(x, all.top(), x, all.bottom());
+    }
+    p.restore();
+    DrawAxis(p, trace, bottom);
+}
+
+void TTraceStrips::DrawStrip(QPainter& p, std::size_t channel, const QRect& strip,
+                             const QRect& trace, const std::vector<std::size_t>& rows) const {
+    p.setPen(GridColour);
+    p.drawLine(strip.left(), strip.bottom(), strip.right(), strip.bottom());
+    p.drawLine(trace.left(), strip.top(), trace.left(), strip.bottom());
+    p.drawLine(trace.right() + 1, strip.top(), trace.right() + 1, strip.bottom());
+
+    const TScaleRange scale = Scale(channel);
+    const double low = scale.valid ? scale.low : 0;
+    const double high = scale.valid && scale.high > scale.low ? scale.high : low + 1;
+    const double top = strip.top() + 1;
+    const double height = std::max(1, strip.height() - 3);
+    auto yAt = [&](double v) { return top + (high - v) / (high - low) * height; };
+
+    // Name, unit and the value at the hover line, cursor A or the newest
+    // sample in view.
+    const QFontMetrics fm = p.fontMetrics();
+    const int line = fm.height();
+    QFont bold = p.font();
+    bold.setBold(true);
+    const QFont plain = p.font();
+    std::optional<double> at = hoverLine_ && hover_ ? hover_ : cursors_[0];
+    if (!at)
+        at = std::min<double>(t1_, data_->LastMs());
+    const QString value =
+        (data_->Empty() ? QString()
+                        : TraceValueText(data_->Values(channel)[data_->NearestRow(*at)])) +
+        " " + units_[channel];
+    const int labelWidth = LabelWidth - 2 * TextInset;
+    const int left = strip.left() + TextInset;
+    // A low strip has the value on the name's line, at its right.
+    const bool oneLine = strip.height() < 2 * line;
+    const int nameWidth =
+        oneLine ? labelWidth - fm.horizontalAdvance(value) - TextInset : labelWidth;
+    p.setPen(TextColour);
+    p.setFont(bold);
+    p.drawText(QRect(left, strip.top(), labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(names_[channel], Qt::ElideRight, std::max(0, nameWidth)));
+    p.setFont(plain);
+    p.drawText(QRect(left, strip.top() + (oneLine ? 0 : line), labelWidth, line),
+               (oneLine ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, value);
+    // The scale's ends, as far as the strip has room for both.
+    const int scaleLeft = trace.right() + TextInset;
+    const int scaleHeight = std::min(line, strip.height() / 2);
+    p.drawText(QRect(scaleLeft, strip.top(), ScaleWidth - TextInset, scaleHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(high));
+    p.drawText(QRect(scaleLeft, strip.bottom() - scaleHeight, ScaleWidth - TextInset, scaleHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(low));
+
+    // The trace: a vertical line from min to max in each column, joined to
+    // the sample before unless a gap lies between. Whole pixels and a
+    // cosmetic pen take the painter's fastest path.
+    const TReduction r = data_->Reduce(channel, {t0_, t1_, trace.width()}, rows);
+    auto y = [&](double v) { return static_cast<int>(std::lround(yAt(v))); };
+    std::vector<QLine> lines;
+    lines.reserve(r.columns.size() * 2 + 2);
+    std::optional<QPoint> previous;
+    if (r.hasBefore)
+        previous = QPoint(XAt(r.beforeMs, trace), y(r.beforeValue));
+    for (int c = 0; c < static_cast<int>(r.columns.size()); ++c) {
+        const TColumn& col = r.columns[c];
+        if (!col.hasSamples)
+            continue;
+        const int x = trace.left() + c;
+        if (col.joinPrevious && previous)
+            lines.emplace_back(*previous, QPoint(x, y(col.first)));
+        lines.emplace_back(x, y(col.max), x, y(col.min));
+        previous = QPoint(x, y(col.last));
+    }
+    const QPoint after(XAt(r.afterMs, trace), y(r.afterValue));
+    if (r.hasAfter && previous)
+        lines.emplace_back(*previous, after);
+    else if (r.hasAfter && r.hasBefore && lines.empty())
+        lines.emplace_back(QPoint(XAt(r.beforeMs, trace), y(r.beforeValue)), after);
+    p.save();
+    p.setClipRect(trace.adjusted(0, 0, 1, 0));
+    p.setPen(QPen(TraceColour, 0));
+    p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    p.restore();
+}
+
+void TTraceStrips::DrawAxis(QPainter& p, const QRect& trace, int axisTop) const {
+    const double step = RoundStep(t1_ - t0_, AxisTicks);
+    p.setPen(TextColour);
+    p.drawLine(trace.left(), axisTop, trace.right(), axisTop);
+    const int textTop = axisTop + TickLength;
+    for (double t = std::ceil(t0_ / step) * step; t < t1_; t += step) {
+        const int x = XAt(t, trace);
+        p.drawLine(x, axisTop, x, axisTop + TickLength);
+        const QString label = AxisTimeText(t, step);
+        const int w = p.fontMetrics().horizontalAdvance(label);
+        p.drawText(QRect(x - w / 2, textTop, w + 1, AxisHeight - TickLength), Qt::AlignCenter,
+                   label);
+    }
+}
+
+void TTraceStrips::wheelEvent(QWheelEvent* event) {
+    if (!interactive_ || live_)
+        return QWidget::wheelEvent(event);
+    const double notches = event->angleDelta().y() / static_cast<double>(WheelNotch);
+    ZoomAt(std::pow(ZoomStep, -notches), TimeAtX(static_cast<int>(event->position().x())));
+    event->accept();
+}
+
+void TTraceStrips::mousePressEvent(QMouseEvent* event) {
+    if (!interactive_)
+        return QWidget::mousePressEvent(event);
+    if (event->button() == Qt::RightButton) {
+        SetCursor(1, SampleTimeAtX(static_cast<int>(event->position().x())));
+    } else if (event->button() == Qt::LeftButton) {
+        pressAt_ = event->position().toPoint();
+        dragging_ = false;
+        pressT0_ = t0_;
+        pressT1_ = t1_;
+    }
+    event->accept();
+}
+
+void TTraceStrips::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (interactive_ && pressAt_ && (event->buttons() & Qt::LeftButton)) {
+        if (std::abs(at.x() - pressAt_->x()) > DragThreshold)
+            dragging_ = true;
+        if (dragging_) {
+            const double shift =
+                (pressT1_ - pressT0_) * (pressAt_->x() - at.x()) / TraceArea(rect()).width();
+            SetView(pressT0_ + shift, pressT1_ + shift);
+        }
+    }
+    if (hoverLine_) {
+        hover_ = TimeAtX(at.x());
+        emit HoverChanged(*hover_);
+        update();
+    }
+}
+
+void TTraceStrips::mouseReleaseEvent(QMouseEvent* event) {
+    if (interactive_ && pressAt_ && event->button() == Qt::LeftButton && !dragging_)
+        SetCursor(0, SampleTimeAtX(static_cast<int>(event->position().x())));
+    pressAt_.reset();
+    dragging_ = false;
+}
+
+void TTraceStrips::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!interactive_ || event->button() != Qt::LeftButton)
+        return QWidget::mouseDoubleClickEvent(event);
+    pressAt_.reset();
+    FitAll();
+}
+
+void TTraceStrips::keyPressEvent(QKeyEvent* event) {
+    if (!interactive_)
+        return QWidget::keyPressEvent(event);
+    const double middle = (t0_ + t1_) / 2;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        ZoomAt(1 / ZoomStep, middle);
+        break;
+    case Qt::Key_Minus:
+        ZoomAt(ZoomStep, middle);
+        break;
+    case Qt::Key_Left:
+        PanBy(-PanStep);
+        break;
+    case Qt::Key_Right:
+        PanBy(PanStep);
+        break;
+    case Qt::Key_Home:
+        GoToStart();
+        break;
+    case Qt::Key_End:
+        GoToEnd();
+        break;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+void TTraceStrips::leaveEvent(QEvent* event) {
+    if (hoverLine_ && hover_) {
+        hover_.reset();
+        update();
+    }
+    QWidget::leaveEvent(event);
+}

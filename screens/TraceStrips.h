@@ -1,0 +1,115 @@
+#pragma once
+
+#include "trace/StripScale.h"
+#include "trace/TraceData.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+// Stacked strips, one per channel, over one shared time axis, drawn with
+// QPainter from min/max per pixel column: the channel's short name, unit
+// and value at the left, the trace, its scale at the right. Gaps are hatched
+// and never crossed by a line, marks are dotted vertical lines, two cursors
+// (A solid, B dashed) and a hover line run across every strip.
+//
+// The data is shown, not owned: a recording's columns, or the history a
+// live window appends to (call DataAppended after appending; in live mode
+// the view follows the newest sample over a fixed time span, redrawn at
+// most 20 times a second).
+//
+// With interaction on: the wheel and +/- zoom, dragging and the arrows pan,
+// Home/End go to either end, a double click fits everything, a left click
+// sets cursor A and a right click cursor B, each on the nearest sample.
+class TTraceStrips : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTraceStrips(QWidget* parent = nullptr);
+
+    // names and units: one per channel of data (may be empty for none).
+    void SetTrace(const TTraceData* data, std::vector<QString> names, std::vector<QString> units);
+    const TTraceData* Trace() const { return data_; }
+
+    void SetInteractive(bool on) { interactive_ = on; }
+    void SetView(double t0, double t1);
+    double ViewStart() const { return t0_; }
+    double ViewEnd() const { return t1_; }
+    void FitAll();
+    void ZoomAt(double factor, double atMs);
+    void PanBy(double shareOfView);
+    void GoToStart();
+    void GoToEnd();
+
+    // Live: the view ends at the newest sample and spans spanMs.
+    void SetLive(bool live);
+    bool Live() const { return live_; }
+    void SetSpanMs(double spanMs);
+    void DataAppended();
+
+    // Cursor 0 is A, 1 is B; nullopt removes it.
+    void SetCursor(int which, std::optional<double> ms);
+    std::optional<double> Cursor(int which) const { return cursors_[which]; }
+    void SetHoverLine(bool on);
+
+    // A channel drawn against a fixed range instead of following its values.
+    void SetFixedRange(std::size_t channel, double low, double high);
+    void ClearFixedRange(std::size_t channel);
+    TScaleRange Scale(std::size_t channel) const;
+
+    // Draws the strips into any painter (screen, image, printer).
+    void Render(QPainter& painter, const QRect& area) const;
+    double TimeAtX(int x) const;
+    // The trace area of the widget (where the columns are).
+    QRect TraceArea(const QRect& area) const;
+
+signals:
+    void ViewChanged(double t0, double t1);
+    void CursorChanged(int which, double ms);
+    void HoverChanged(double ms);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void UpdateScales();
+    bool VisibleRange(std::size_t channel, float& low, float& high) const;
+    // The time of the sample nearest to a column: where a click puts a cursor.
+    double SampleTimeAtX(int x) const;
+    void ViewMoved();
+    void DrawStrip(QPainter& p, std::size_t channel, const QRect& strip, const QRect& trace,
+                   const std::vector<std::size_t>& rows) const;
+    void DrawAxis(QPainter& p, const QRect& trace, int axisTop) const;
+    int XAt(double ms, const QRect& trace) const;
+
+    const TTraceData* data_ = nullptr;
+    std::vector<QString> names_;
+    std::vector<QString> units_;
+    std::vector<TScaleRange> scales_;
+    std::vector<std::optional<TScaleRange>> fixed_;
+    double t0_ = 0;
+    double t1_ = 1000;
+    double spanMs_ = 10000;
+    bool live_ = false;
+    bool interactive_ = false;
+    bool hoverLine_ = false;
+    std::optional<double> cursors_[2];
+    std::optional<double> hover_;
+    // Dragging to pan: where the press was, and the view then.
+    std::optional<QPoint> pressAt_;
+    bool dragging_ = false;
+    double pressT0_ = 0;
+    double pressT1_ = 0;
+    QTimer* frameTimer_ = nullptr;
+    QElapsedTimer sinceFrame_;
+};

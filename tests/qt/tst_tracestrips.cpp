@@ -1,0 +1,128 @@
+// The strip widget as a live window feeds it: the view follows the newest
+// reply over its time span, a pause holds it while replies go on, a spike
+// one poll wide is a column of pixels, a gap is hatched and never crossed,
+// and a fixed range replaces the strip's own scale.
+#include "screens/TraceStrips.h"
+#include "screens/TraceStripsLayout.h"
+#include "trace/TraceData.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+constexpr int PeriodMs = 5;
+
+void AppendPolls(TTraceData& data, int first, int count, int spikeAt = -1) {
+    for (int i = first; i < first + count; ++i) {
+        const float value = i == spikeAt ? 100.0f : 10.0f + (i % 2);
+        data.Append(static_cast<int64_t>(i) * PeriodMs, &value);
+    }
+}
+
+// Rows of a column of the image drawn in the trace colour.
+int TracedRows(const QImage& image, int x, int top, int bottom) {
+    int traced = 0;
+    for (int y = top; y < bottom; ++y)
+        if (image.pixelColor(x, y) == striplayout::TraceColour)
+            ++traced;
+    return traced;
+}
+
+} // namespace
+
+class TestTraceStrips : public QObject {
+    Q_OBJECT
+
+private slots:
+    void liveFollowsTheNewestReplyAndAPauseHolds() {
+        TTraceData data(1);
+        TTraceStrips strips;
+        strips.resize(800, 200);
+        strips.SetTrace(&data, {"rpm_x"}, {"1/min"});
+        strips.SetSpanMs(2000);
+        strips.SetLive(true);
+        AppendPolls(data, 0, 1000);
+        strips.DataAppended();
+        QCOMPARE(strips.ViewEnd(), 4996.0);
+        QCOMPARE(strips.ViewStart(), 2996.0);
+
+        strips.SetLive(false);
+        AppendPolls(data, 1000, 200);
+        strips.DataAppended();
+        QCOMPARE(strips.ViewEnd(), 4996.0);
+
+        strips.SetLive(true);
+        QCOMPARE(strips.ViewEnd(), 5996.0);
+        QCOMPARE(strips.ViewEnd() - strips.ViewStart(), 2000.0);
+    }
+
+    void aSpikeIsAColumnAndAGapIsHatched() {
+        TTraceData data(1);
+        TTraceStrips strips;
+        strips.resize(800, 200);
+        strips.SetTrace(&data, {"rpm_x"}, {"1/min"});
+        strips.SetSpanMs(10000);
+        strips.SetLive(true);
+        // 10 s at 5 ms: about three polls per column. A spike at poll 500;
+        // the line is lost from 5 s to 7 s.
+        AppendPolls(data, 0, 1000, 500);
+        data.AddGap({4995, 7000, "Data not coming from the electronic block."});
+        AppendPolls(data, 1400, 600);
+        strips.DataAppended();
+        const QImage image = strips.grab().toImage();
+        const QRect trace = strips.TraceArea(strips.rect());
+        auto xAt = [&](double ms) {
+            return trace.left() +
+                   static_cast<int>((ms - strips.ViewStart()) /
+                                    (strips.ViewEnd() - strips.ViewStart()) * trace.width());
+        };
+        const int spikeX = xAt(500 * PeriodMs);
+        int tallest = 0;
+        for (int x = spikeX - 1; x <= spikeX + 1; ++x)
+            tallest = std::max(tallest, TracedRows(image, x, trace.top(), trace.bottom()));
+        QVERIFY2(tallest > trace.height() / 2, qPrintable(QString::number(tallest)));
+        // Inside the gap no trace, but the hatching.
+        const int middle = xAt(6000);
+        QCOMPARE(TracedRows(image, middle, trace.top(), trace.bottom()), 0);
+        int hatched = 0;
+        for (int y = trace.top(); y < trace.bottom(); ++y)
+            if (image.pixelColor(middle, y) == striplayout::GapColour)
+                ++hatched;
+        QVERIFY(hatched > 0);
+    }
+
+    void theHoverLineReportsItsTime() {
+        TTraceData data(1);
+        AppendPolls(data, 0, 100);
+        TTraceStrips strips;
+        strips.resize(800, 200);
+        strips.SetTrace(&data, {"rpm_x"}, {"1/min"});
+        strips.SetHoverLine(true);
+        strips.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strips));
+        QSignalSpy hover(&strips, &TTraceStrips::HoverChanged);
+        const QRect trace = strips.TraceArea(strips.rect());
+        QTest::mouseMove(&strips, QPoint(trace.left() + trace.width() / 2, trace.center().y()));
+        QTRY_COMPARE(hover.size(), 1);
+        const double t = hover.first().first().toDouble();
+        QVERIFY(std::abs(t - (strips.ViewStart() + strips.ViewEnd()) / 2) <
+                (strips.ViewEnd() - strips.ViewStart()) / trace.width() * 2);
+    }
+
+    void aFixedRangeReplacesTheOwnScale() {
+        TTraceData data(1);
+        AppendPolls(data, 0, 100);
+        TTraceStrips strips;
+        strips.resize(800, 200);
+        strips.SetTrace(&data, {"rpm_x"}, {"1/min"});
+        strips.SetFixedRange(0, -50, 250);
+        QCOMPARE(strips.Scale(0).low, -50.0);
+        QCOMPARE(strips.Scale(0).high, 250.0);
+        strips.ClearFixedRange(0);
+        QVERIFY(strips.Scale(0).low >= 9 && strips.Scale(0).high <= 12);
+    }
+};
+
+QTEST_MAIN(TestTraceStrips)
+#include "tst_tracestrips.moc"
