@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/MainForm.h"
+#include "app/StartFolder.h"
 #include "app/TerminationWatch.h"
 #include "app/Texts.h"
 #include "link/LinkState.h"
@@ -33,6 +34,10 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 int RunApplication(int argc, char** argv) {
+    // The folder option first: qb_store, dosdevices/ and recordings/ are
+    // looked for in the current folder.
+    if (!EnterStartFolder(argc, argv))
+        return StartFolderExitCode;
     TApplication app(argc, argv);
     app.setApplicationName(texts::ApplicationTitle);
     // SIGTERM, SIGHUP and SIGINT end the program as Exit does.

@@ -3,7 +3,8 @@
 #   check_layers.sh ROOT [QT_HEADER_DIR...]
 # Each folder of ours may include only the folders written beside it below;
 # the folders marked "no widgets" may include no header of the Qt modules
-# whose header folders are given (Qt Widgets and Qt Gui). Tests and
+# whose header folders are given (Qt Widgets and Qt Gui), and the folders
+# marked "no system" include no operating-system header. Tests and
 # benchmarks may include anything.
 set -u
 root=$1
@@ -21,6 +22,10 @@ declare -A allowed=(
   [tools]="tools settings link platform catalogue"
 )
 no_widgets="platform catalogue link settings sim tools"
+# Folders that reach the operating system only through platform/: no
+# system header of their own.
+no_system="catalogue link tools"
+system_headers='^(unistd|fcntl|dirent|poll|termios|pty|pwd|grp|dlfcn|sys/.*)\.h$'
 
 failures=0
 fail() {
@@ -47,8 +52,13 @@ for layer in "${!allowed[@]}"; do
           *) fail "$rel: $layer may not include $target" ;;
         esac
       elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
-        case " $no_widgets " in *" $layer "*) ;; *) continue ;; esac
         header=${BASH_REMATCH[1]}
+        case " $no_system " in
+          *" $layer "*)
+            [[ $header =~ $system_headers ]] &&
+              fail "$rel: $layer reaches the system through platform/, but includes <$header>" ;;
+        esac
+        case " $no_widgets " in *" $layer "*) ;; *) continue ;; esac
         for dir in "${qt_dirs[@]}"; do
           module=$(basename "$dir")
           if [[ $header == "$module/"* ]] || [ -e "$dir/$header" ]; then
