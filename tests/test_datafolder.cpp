@@ -107,8 +107,20 @@ void StartProgram(QProcess& p, const QStringList& args) {
     ASSERT_TRUE(p.waitForStarted(WaitMs));
 }
 
+// Whether the process catches SIGTERM yet (the SigCgt mask of its status):
+// from then on SIGTERM ends it as Exit does.
+bool CatchesTerm(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = "SigCgt:";
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, key.size(), key) == 0)
+            return (std::stoull(line.substr(key.size()), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
 // Ends the program as a desktop session would; it saves its settings first.
 void Stop(QProcess& p) {
+    EXPECT_TRUE(WaitFor([&] { return CatchesTerm(p.processId()); }));
     ::kill(pid_t(p.processId()), SIGTERM);
     EXPECT_TRUE(p.waitForFinished(WaitMs));
 }
