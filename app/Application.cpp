@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 #include "app/RecordingEntry.h"
+#include "app/StartFolder.h"
 #include "app/TerminationWatch.h"
 #include "app/Texts.h"
 #include "link/LinkState.h"
@@ -9,6 +10,8 @@
 #include "screens/ErrorBox.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -33,6 +36,14 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 int RunApplication(int argc, char** argv) {
+    // The folder option first: qb_store, dosdevices/ and recordings/ are
+    // looked for in the current folder. Files named on the command line are
+    // where the technician was.
+    std::error_code noFolder;
+    const QString startedIn =
+        QString::fromStdString(std::filesystem::current_path(noFolder).string());
+    if (!EnterStartFolder(argc, argv))
+        return StartFolderExitCode;
     TApplication app(argc, argv);
     app.setApplicationName(texts::ApplicationTitle);
     // SIGTERM, SIGHUP, SIGINT and SIGQUIT end the program as Exit does.
@@ -44,7 +55,7 @@ int RunApplication(int argc, char** argv) {
         // The live data window is made by the main window once it is drawn.
         MainForm = new TMainForm(nullptr);
         MainForm->show();
-        OpenRecordingArguments(app.arguments(), MainForm);
+        OpenRecordingArguments(app.arguments(), startedIn, MainForm);
         const int code = app.exec();
         // The main window takes the live data window with it.
         delete MainForm;

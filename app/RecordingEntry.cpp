@@ -4,6 +4,7 @@
 #include "screens/RecordingTexts.h"
 
 #include <QAction>
+#include <QDir>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -41,8 +42,11 @@ QStringList RecordingArguments(const QStringList& arguments) {
     return files;
 }
 
-void OpenRecordingArguments(const QStringList& arguments, QWidget* mainWindow) {
-    const QStringList files = RecordingArguments(arguments);
+void OpenRecordingArguments(const QStringList& arguments, const QString& startedIn,
+                            QWidget* mainWindow) {
+    QStringList files;
+    for (const QString& file : RecordingArguments(arguments))
+        files << QDir(startedIn).absoluteFilePath(file);
     if (files.isEmpty())
         return;
     // After the start: the main window is on the screen first.

@@ -72,11 +72,9 @@ bool CommandOf(const std::string& word, TCliCommand& command) {
         const char* Word;
         TCliCommand Command;
     };
-    static const Name names[] = {{"ident", TCliCommand::Ident},
-                                 {"times", TCliCommand::Times},
-                                 {"faults", TCliCommand::Faults},
-                                 {"clear", TCliCommand::Clear},
-                                 {"live", TCliCommand::Live}};
+    static const Name names[] = {{"ident", TCliCommand::Ident},   {"times", TCliCommand::Times},
+                                 {"faults", TCliCommand::Faults}, {"clear", TCliCommand::Clear},
+                                 {"live", TCliCommand::Live},     {"ports", TCliCommand::Ports}};
     for (const Name& n : names)
         if (word == n.Word) {
             command = n.Command;
@@ -103,6 +101,23 @@ bool ParseClearWords(const std::vector<std::string>& words, TCliOptions& o, std:
         }
         o.ClearIndexes.push_back(int(index));
     }
+    return true;
+}
+
+// ports, or ports link COMn DEVICE.
+bool ParsePortsWords(const std::vector<std::string>& words, TCliOptions& o, std::string& error) {
+    if (words.size() == 1)
+        return true;
+    long n = 0;
+    if (words.size() != 4 || words[1] != "link" || !IsComName(words[2]) ||
+        !ParseWhole(words[2].substr(ComPrefixSize), 1, PortCount, n) || words[3].empty()) {
+        error = "ports takes nothing, or 'link COMn DEVICE' with COM1 to COM" +
+                std::to_string(PortCount);
+        return false;
+    }
+    o.PortsLink = true;
+    o.LinkComIndex = int(n - 1);
+    o.LinkDevice = words[3];
     return true;
 }
 
@@ -199,12 +214,20 @@ bool ParseCliArguments(const std::vector<std::string>& args, TCliOptions& option
     if (o.Command == TCliCommand::Clear) {
         if (!ParseClearWords(words, o, error))
             return false;
+    } else if (o.Command == TCliCommand::Ports) {
+        if (!ParsePortsWords(words, o, error))
+            return false;
     } else if (words.size() > 1) {
         error = words[0] + " takes no argument '" + words[1] + "'";
         return false;
     }
     if (o.Command != TCliCommand::Live && !liveOption.empty()) {
         error = liveOption + " belongs to live";
+        return false;
+    }
+    if (o.Command == TCliCommand::Ports &&
+        (o.Port.Source != TPortSource::StoreFile || o.TimeoutMs)) {
+        error = "ports looks at every adapter: it takes no --port or --timeout";
         return false;
     }
     if (hasSeconds && hasCount) {
@@ -228,6 +251,13 @@ const char* UsageText() {
            "  clear all             clear every fault, then read the faults again\n"
            "  clear INDEX...        clear the faults with these indexes (0 to 127),\n"
            "                        then read the faults again\n"
+           "  ports                 the serial adapters (device, driver, whether this\n"
+           "                        user may open it, who holds it, FTDI latency\n"
+           "                        timer), the modem manager, and where this folder's\n"
+           "                        dosdevices/comN lead; then what to do\n"
+           "  ports link COMn DEVICE\n"
+           "                        link dosdevices/comN to DEVICE (its by-id name\n"
+           "                        when it has one); never /dev/ttyS*\n"
            "  live                  record live data as CSV: a header of short names\n"
            "                        with units, then one line per answered poll: the\n"
            "                        milliseconds since the first poll, every channel\n"
@@ -265,8 +295,9 @@ const char* UsageText() {
            "times, never a repeated value.\n"
            "\n"
            "Exit status: 0 done; 1 the block does not answer (the reason on standard\n"
-           "error); 2 wrong usage; 3 the port cannot be opened; 4 the output cannot\n"
-           "be written.\n"
+           "error); 2 wrong usage; 3 the port cannot be opened (for ports link: the\n"
+           "device is missing or refused); 4 the output (or the link) cannot be\n"
+           "written.\n"
            "\n"
            "Example: quenbor-cli live --seconds 10 --output run.csv\n";
 }

@@ -6,7 +6,7 @@
 // The command line of quenbor-cli, parsed without touching the line, the
 // store file or the terminal: a pure function from the words to the options.
 
-enum class TCliCommand { None, Help, Ident, Times, Faults, Clear, Live };
+enum class TCliCommand { None, Help, Ident, Times, Faults, Clear, Live, Ports };
 
 // Where the port comes from: the store file, COM1..COM6 by index, or a path.
 enum class TPortSource { StoreFile, ComIndex, Path };
@@ -32,6 +32,11 @@ struct TCliOptions {
     // clear
     bool ClearAll = false;
     std::vector<int> ClearIndexes; // fault indexes, in the order given
+
+    // ports link COMn DEVICE
+    bool PortsLink = false;
+    int LinkComIndex = 0; // 0 = COM1 .. 5 = COM6
+    std::string LinkDevice;
 
     // live
     int PeriodMs = 0; // 0: the store file's period

@@ -11,6 +11,7 @@
 #include "tools/CliExit.h"
 #include "tools/CliLink.h"
 #include "tools/LiveRecorder.h"
+#include "tools/PortsCommand.h"
 
 #include <QCoreApplication>
 #include <cerrno>
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
         return Print(stdout, UsageText());
     }
 
+    if (options.Command == TCliCommand::Ports)
+        return RunPorts(options, stdout);
+
     IgnoreBrokenPipe();
     // Before anything can start a thread: the stop signals are held back on
     // every thread, and taken between polls.
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
         return Live(link, options, *stop);
     case TCliCommand::None:
     case TCliCommand::Help:
+    case TCliCommand::Ports:
         break;
     }
     return ExitUsage;

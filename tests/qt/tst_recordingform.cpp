@@ -339,7 +339,9 @@ private slots:
     void theCommandLineOpensTheFileOverTheMainWindow() {
         WriteFile(dir_->file("run.csv"), SmallFile);
         auto* main = new QWidget;
-        OpenRecordingArguments({"quenbor", QString::fromStdString(dir_->file("run.csv"))}, main);
+        // A relative name is taken from the folder the program was started
+        // from, wherever --folder has moved it since.
+        OpenRecordingArguments({"quenbor", "run.csv"}, QString::fromStdString(dir_->path()), main);
         QTRY_VERIFY_WITH_TIMEOUT(main->findChild<TRecordingForm*>(), LoadWaitMs);
         TRecordingForm* form = main->findChild<TRecordingForm*>();
         QTRY_VERIFY_WITH_TIMEOUT(form->Loaded(), LoadWaitMs);
