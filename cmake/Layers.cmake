@@ -1,35 +1,19 @@
-# qb_layer(NAME DIRS DEPS...): a static library of every .cpp/.h in DIRS (a
-# list), with the project root on the include path, so sources include
-# "layer/File.h". A folder without sources yields an interface library.
-# The system picks the per-OS sources by their names, never an #ifdef in a
-# body: ...Windows.cpp on Windows, ...Posix.cpp and ...Linux.cpp elsewhere.
-if(WIN32)
-  set(QB_OTHER_OS_SOURCES "(Posix|Linux)\\.cpp$")
-else()
-  set(QB_OTHER_OS_SOURCES "Windows\\.cpp$")
-endif()
-function(qb_layer name dirs)
-  set(sources "")
-  foreach(dir IN LISTS dirs)
-    file(GLOB found CONFIGURE_DEPENDS
-         ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
-    list(APPEND sources ${found})
-  endforeach()
-  list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
-  list(FILTER sources EXCLUDE REGEX "${QB_OTHER_OS_SOURCES}")
-  set(has_cpp FALSE)
-  foreach(src IN LISTS sources)
-    if(src MATCHES "\\.cpp$")
-      set(has_cpp TRUE)
-    endif()
-  endforeach()
-  if(has_cpp)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARGN})
+# qb_layer(NAME SOURCES files... [POSIX files...] [WINDOWS files...]
+#          [LINK deps...]): a static library of the listed sources of the
+# calling folder, with the project root on the include path, so sources
+# include "layer/File.h". The per-OS sources are chosen here, by the build,
+# never by an #ifdef in a body: POSIX on Linux and the like, WINDOWS on
+# Windows. Every source is named, so a new file is a visible change.
+function(qb_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;POSIX;WINDOWS;LINK")
+  set(sources ${arg_SOURCES})
+  if(WIN32)
+    list(APPEND sources ${arg_WINDOWS})
   else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    list(APPEND sources ${arg_POSIX})
   endif()
+  list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${arg_LINK})
 endfunction()

@@ -288,6 +288,8 @@ void TBlockDataForm::FormShow() {
 
     SetChan();
 
+    SincePolling.start();
+    emit PollingStarted();
     DataTimer->SetInterval(static_cast<uint16_t>(InputPeriods[ReceiveSettings.PeriodIndex]));
     DataTimer->SetEnabled(true);
 }
@@ -302,13 +304,18 @@ void TBlockDataForm::SetChan() {
 void TBlockDataForm::DataTimerTick() {
     if (Link.ChanResendFlag)
         SetChan();
-    if (!Link.Exchange(ReadLiveDataCommand()))
-        return;
+    TLivePoll poll;
+    poll.Ms = SincePolling.elapsed();
     // The link came back during this very poll (the pop-up went, or a lost
     // port was found again): the block may have lost its channel bindings,
     // so this reply may hold other words than the channels. It is not shown;
     // the next tick sends the set-up first.
-    if (Link.ChanResendFlag)
+    poll.Answered = Link.Exchange(ReadLiveDataCommand()) && !Link.ChanResendFlag;
+    poll.Outcome = Link.LastOutcome();
+    poll.Reason = Link.LastOutcomeText();
+    poll.Reply = poll.Answered ? &ResponseBuffer : nullptr;
+    emit Polled(poll);
+    if (!poll.Answered)
         return;
     // The boxes are set from the event loop after the tick returns, so the
     // timer's period (which runs from the tick's return) starts at the end
@@ -354,6 +361,7 @@ void TBlockDataForm::done(int result) {
 
 void TBlockDataForm::CloseForm() {
     DataTimer->SetEnabled(false);
+    emit PollingStopped();
     CloseComErrorForm();
 }
 

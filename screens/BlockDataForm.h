@@ -13,6 +13,17 @@ class QStatusBar;
 class QToolButton;
 class TThreadedTimer;
 
+// One poll of the live data window, as those that follow the values over
+// time (a recording, the oscilloscope) take it: every poll, answered or not,
+// at the full poll rate, not only the ones the boxes show.
+struct TLivePoll {
+    int64_t Ms = 0;                         // when the poll was sent, ms since polling began
+    bool Answered = false;                  // Reply holds the channels' words
+    const TResponseBuffer* Reply = nullptr; // valid during the call, when answered
+    TLinkOutcome Outcome = TLinkOutcome::Answered;
+    const char* Reason = ""; // why it was not answered: what the pop-up says
+};
+
 // The live data window. One instance lives from start to end of the program.
 // While shown it polls the block at the chosen period and shows the value of
 // every active channel and the block's operation time. It holds the link to
@@ -52,6 +63,14 @@ public:
 public slots:
     void done(int result) override;
 
+signals:
+    // Polling began (the set-up was sent) and the clock of Polled started.
+    void PollingStarted();
+    // Every poll, on the window's thread, right after its exchange.
+    void Polled(const TLivePoll& poll);
+    // Polling stopped: the window closes.
+    void PollingStopped();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -60,6 +79,7 @@ private:
     void FormShow();
     void ShowPendingReply();
 
+    QElapsedTimer SincePolling;   // the clock of Polled
     TResponseBuffer PendingReply; // the last good live data reply not yet shown
     bool DisplayPending = false;
     QElapsedTimer SinceShown; // since the boxes were last set

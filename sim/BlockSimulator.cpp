@@ -66,6 +66,7 @@ bool BlockSimulator::Start(const std::string& folder, int comNumber, const Optio
     stop_ = false;
     hangUpNow_ = false;
     hungUp_ = false;
+    lineClosed_ = false;
     thread_ = std::thread(&BlockSimulator::Serve, this);
     return true;
 }
@@ -428,6 +429,7 @@ void BlockSimulator::CloseLine() {
     // Marked first: whoever sees the hang-up on the slave sees the flag too.
     hungUp_ = true;
     line_.Close();
+    lineClosed_ = true;
     out_.clear();
 }
 

@@ -95,6 +95,8 @@ public:
     // Closes the master side now.
     void HangUp();
     bool HungUp() const { return hungUp_; }
+    // The master side is closed: the slave's next look sees the hang-up.
+    bool LineClosed() const { return lineClosed_; }
 
     // Log of received frames (valid checksum only) and count of input bytes
     // that belonged to no frame.
@@ -129,6 +131,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> hangUpNow_{false};
     std::atomic<bool> hungUp_{false};
+    std::atomic<bool> lineClosed_{false};
     Clock::time_point started_;
     std::string slavePath_; // copies that outlive a hang-up
     std::string linkPath_;

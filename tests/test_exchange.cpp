@@ -49,9 +49,9 @@ struct Bench {
     // dosdevices link goes with it.
     void Pull() {
         block.HangUp();
-        for (int i = 0; i < 2000 && !block.HungUp(); ++i)
+        for (int i = 0; i < 2000 && !block.LineClosed(); ++i)
             QThread::msleep(1);
-        EXPECT_TRUE(block.HungUp());
+        EXPECT_TRUE(block.LineClosed());
     }
 
     // The adapter comes back: a new line under the same dosdevices link.

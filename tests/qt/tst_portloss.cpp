@@ -73,7 +73,7 @@ class TestPortLoss : public QObject {
 
     void pull() {
         sim_->HangUp();
-        QTRY_VERIFY(sim_->HungUp());
+        QTRY_VERIFY(sim_->LineClosed());
     }
 
     void plugBack() {
