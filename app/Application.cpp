@@ -5,6 +5,7 @@
 #include "app/StartFolder.h"
 #include "app/TerminationWatch.h"
 #include "app/Texts.h"
+#include "app/Trace.h"
 #include "link/LinkState.h"
 #include "platform/TerminationSignals.h"
 #include "screens/ErrorBox.h"
@@ -51,6 +52,7 @@ int RunApplication(int argc, char** argv) {
     // Failures the link reports are shown in the program's message box.
     LinkHooks().ErrorBox = ShowErrorMessage;
     LinkHooks().ErrorBoxWithDetails = ShowErrorMessageWithDetails;
+    InstallTrace();
     try {
         // The live data window is made by the main window once it is drawn.
         MainForm = new TMainForm(nullptr);

@@ -4,6 +4,7 @@
 #include "app/MainFormLayout.h"
 #include "app/RecordingEntry.h"
 #include "app/Texts.h"
+#include "app/Trace.h"
 #include "catalogue/ParameterCatalogue.h"
 #include "link/BlockLink.h"
 #include "link/CPDrv.h"
@@ -29,6 +30,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
+#include <cerrno>
+#include <cstring>
 
 TMainForm* MainForm = nullptr;
 
@@ -258,8 +261,11 @@ void TMainForm::ReadStoreFile() {
 }
 
 void TMainForm::SaveStoreFile() {
-    if (!WriteStoreFile(StorePath, ReceiveSettings))
+    if (!WriteStoreFile(StorePath, ReceiveSettings)) {
+        qCDebug(lcPort) << "store file" << StorePath.c_str()
+                        << "not written:" << std::strerror(errno);
         ShowErrorMessage(texts::StoreWriteError, texts::StoreWriteErrorCaption);
+    }
 }
 
 void TMainForm::MakeMassiv() {

@@ -77,7 +77,10 @@ bool TBlockLink::OpenPort(int32_t portIndex) {
         char text[128];
         std::snprintf(text, sizeof text, linktexts::PortOpenFailure, int(portIndex + 1));
         const std::string details = port_ ? OpenFailureDetails(port_->LastOpenFailure()) : "";
+        TracePort("cannot open: " + details);
         ShowErrorBox(text, linktexts::PortOpenFailureCaption, details.c_str());
+    } else {
+        TracePort("opened " + port_->PortName());
     }
     MenuKeysOnOff(opened);
     return opened;
@@ -95,6 +98,7 @@ bool TBlockLink::EnsurePortOpen(int32_t portIndex) {
     char text[128];
     std::snprintf(text, sizeof text, linktexts::PortOpenFailure, int(portIndex + 1));
     const std::string details = OpenFailureDetails(port_->LastOpenFailure());
+    TracePort("lost port not back: " + details);
     ShowErrorBox(text, linktexts::PortOpenFailureCaption, details.c_str());
     return false;
 }
@@ -105,6 +109,7 @@ bool TBlockLink::ReleaseHungUpPort() {
     port_->Disconnect();
     lost_ = true;
     reopenTried_ = false;
+    TracePort("line hung up while idle: let go " + port_->PortName());
     return true;
 }
 
@@ -115,8 +120,11 @@ bool TBlockLink::Reopen() {
     reopenTried_ = true;
     // The port keeps its name: a "\\.\COMn" link is resolved anew, so an
     // adapter that came back as another device is found through it.
-    if (!port_->Connect())
+    if (!port_->Connect()) {
+        TracePort("lost port not back: " + OpenFailureDetails(port_->LastOpenFailure()));
         return false;
+    }
+    TracePort("lost port found again: " + port_->PortName());
     lost_ = false;
     ++reopens_;
     // The block may have lost its channel bindings while it was away.
@@ -228,6 +236,7 @@ void TBlockLink::LosePort() {
     port_->Disconnect();
     lost_ = true;
     reopenTried_ = false;
+    TracePort("lost (hung up, or took no byte): let go " + port_->PortName());
     ShowErrorBox(linktexts::SendFailure, linktexts::SendFailureCaption);
 }
 

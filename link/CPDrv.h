@@ -105,7 +105,7 @@ public:
 
     // Properties.
     TPortNumber Port() const { return port_; }
-    const std::string& PortName() const { return portName_; }
+    const std::string& PortName() const override { return portName_; }
     TBaudRate BaudRate() const { return baudRate_; }
     uint32_t BaudRateValue() const { return baudRateValue_; }
     TDataBits DataBits() const { return dataBits_; }

@@ -3,6 +3,7 @@
 #include "platform/OpenFailure.h"
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 // pnCOMk has ordinal k.
@@ -56,4 +57,6 @@ public:
     virtual uint32_t ReadData(void* buffer, uint32_t size) = 0;
     // Why the last Connect failed.
     virtual const platform::OpenFailure& LastOpenFailure() const = 0;
+    // The name the port opens ("\\.\COM1", or a device's path).
+    virtual const std::string& PortName() const = 0;
 };

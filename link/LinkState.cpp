@@ -20,6 +20,11 @@ void ShowErrorBox(const char* text, const char* caption, const char* details) {
         ShowErrorBox(text, caption);
 }
 
+void TracePort(const std::string& event) {
+    if (LinkHooks().PortTrace)
+        LinkHooks().PortTrace(event);
+}
+
 void ShowComErrorForm() {
     if (ComErrorShown)
         return;

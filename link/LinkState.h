@@ -25,6 +25,9 @@ struct TLinkHooks {
         ErrorBoxWithDetails;
     // Each try of an exchange, for a trace (off when empty).
     std::function<void(const TTryTrace& tried)> Trace;
+    // What happens to the port: opened (with its name), failed to open (why),
+    // lost, let go, found again; for a trace (off when empty).
+    std::function<void(const std::string& event)> PortTrace;
 };
 
 TLinkHooks& LinkHooks();
@@ -34,6 +37,8 @@ void ShowErrorBox(const char* text, const char* caption);
 // Reports a failure with details through ErrorBoxWithDetails, or through
 // ErrorBox without them where that hook is empty.
 void ShowErrorBox(const char* text, const char* caption, const char* details);
+// Hands a port event to the PortTrace hook, if any.
+void TracePort(const std::string& event);
 // Marks the pop-up as shown and shows it, unless it is already shown.
 void ShowComErrorForm();
 // Removes the pop-up if it is shown.

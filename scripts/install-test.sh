@@ -83,8 +83,18 @@ mount_in() { # mount_in TARGET mount-arguments...
 
 t0=$SECONDS
 say "debootstrap --variant=minbase $suite from $mirror"
-debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-  { tail -20 "$work/debootstrap.log" >&2; die "debootstrap failed"; }
+# A download that breaks off is tried again (the mirror, not our packages);
+# a root that still cannot be made is a failure.
+made=0
+for attempt in 1 2 3; do
+  if debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$work/debootstrap.log" 2>&1; then
+    made=1
+    break
+  fi
+  say "debootstrap attempt $attempt failed; trying again"
+  sleep 5
+done
+[ "$made" = 1 ] || { tail -20 "$work/debootstrap.log" >&2; die "debootstrap failed"; }
 t_bootstrap=$((SECONDS - t0))
 
 mount_in "$root/proc" -t proc proc

@@ -1,40 +1,54 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test with ctest (build/);
-# arguments go to that ctest run. Then, unless QB_SANITIZERS=0:
-#  - the timer, serial port, exchange and recorder tests built with ThreadSanitizer
-#    (build-tsan/, only those suites are built);
+# Installs what is missing, builds (warnings are errors, no benchmarks), and
+# runs every test with ctest (build/); arguments go to that ctest run. Then,
+# unless QB_SANITIZERS=0:
+#  - the timer, serial port, exchange, simulator and recorder tests built
+#    with ThreadSanitizer (build-tsan/, only those suites are built);
 #  - every test built with AddressSanitizer and UndefinedBehaviorSanitizer
-#    (build-asan/, without the benchmarks).
+#    (build-asan/);
+# and unless QB_PACKAGES=0, the Debian packages built, checked and installed
+# into a clean Debian root (scripts/package.sh, scripts/install-test.sh).
 # Each run must pass: the first failing one ends the script with its status.
+# Suites that time a line hold a lock (tests/CMakeLists.txt), so two jobs
+# run the others beside them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
-run_ctest() { (cd "$1" && shift && ctest --output-on-failure --no-label-summary --timeout 600 "$@"); }
+run_ctest() { (cd "$1" && shift && ctest -j2 --output-on-failure --no-label-summary --timeout 600 "$@"); }
 
 # The tests time replies on pseudo-terminals; a build's files still being
 # written out can hold up the kernel's delivery of their bytes, so every
 # build is flushed to disk before its tests run.
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" -DQB_WERROR=ON -DQB_BENCH=OFF
 sync
 run_ctest "${QB_BUILD_DIR:-$root/build}" "$@"
 
-[ "${QB_SANITIZERS:-1}" = 0 ] && exit 0
-
+if [ "${QB_SANITIZERS:-1}" != 0 ]; then
 # Every report stops the test that made it, which then fails.
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-tsan_suites=(test_thdtimer test_cpdrv test_exchange test_recorder)
+tsan_suites=(test_thdtimer test_cpdrv test_exchange test_sim test_recorder)
 echo "test.sh: ThreadSanitizer: ${tsan_suites[*]}"
 QB_BUILD_DIR=$root/build-tsan QB_BUILD_TARGETS="${tsan_suites[*]}" \
-  bash "$root/scripts/build.sh" -DQB_TSAN=ON -DQB_BENCH=OFF
+  bash "$root/scripts/build.sh" -DQB_TSAN=ON -DQB_BENCH=OFF -DQB_WERROR=ON
 sync
 labels=$(IFS='|'; echo "${tsan_suites[*]}")
 run_ctest "$root/build-tsan" -L "^($labels)\$"
 
 echo "test.sh: AddressSanitizer and UndefinedBehaviorSanitizer: every test"
-QB_BUILD_DIR=$root/build-asan bash "$root/scripts/build.sh" -DQB_ASAN=ON -DQB_BENCH=OFF
+QB_BUILD_DIR=$root/build-asan bash "$root/scripts/build.sh" -DQB_ASAN=ON -DQB_BENCH=OFF -DQB_WERROR=ON
 sync
 run_ctest "$root/build-asan"
+fi
+
+# The packages: built, checked by lintian, desktop-file-validate and
+# appstreamcli, and installed into a clean Debian root, where the program,
+# the tool and the simulated block are run (needs root and the mirror).
+if [ "${QB_PACKAGES:-1}" != 0 ]; then
+  echo "test.sh: packages"
+  bash "$root/scripts/package.sh"
+  bash "$root/scripts/install-test.sh"
+fi

@@ -50,6 +50,7 @@ TCliLink::~TCliLink() {
 
 void TCliLink::EnableTrace() {
     LinkHooks().Trace = [](const TTryTrace& tried) { Report("link: " + TraceLine(tried)); };
+    LinkHooks().PortTrace = [](const std::string& event) { Report("port: " + event); };
 }
 
 bool TCliLink::Open(const TPortChoice& choice, int32_t storePortIndex) {
@@ -65,9 +66,12 @@ bool TCliLink::Open(const TPortChoice& choice, int32_t storePortIndex) {
     port_.SetPortName(choice.Path);
     port_.SetBaudRateValue(TBlockLink::LinkBaudRate);
     port_.PausePolling();
-    if (port_.Connect())
+    if (port_.Connect()) {
+        TracePort("opened " + choice.Path);
         return true;
+    }
     const std::string details = OpenFailureDetails(port_.LastOpenFailure());
+    TracePort("cannot open: " + details);
     Report(std::string(texts::CannotOpen) + " " + (details.empty() ? choice.Path : details));
     return false;
 }

@@ -42,12 +42,14 @@ public:
     uint32_t SendData(const void* data, uint32_t size) override;
     uint32_t ReadData(void* buffer, uint32_t size) override;
     const platform::OpenFailure& LastOpenFailure() const override { return failure_; }
+    const std::string& PortName() const override { return name_; }
 
     int Count(const std::string& call) const;
 
 private:
     int readsSinceSend_ = 0;
     platform::OpenFailure failure_;
+    std::string name_ = "scripted";
 };
 
 // A clock that moves only when the code under test sleeps, or when the test

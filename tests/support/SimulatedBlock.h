@@ -4,6 +4,7 @@
 #include "sim/BlockSimulator.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,10 @@ public:
     std::vector<std::string> boxes;
     std::vector<std::string> boxDetails;
     std::vector<std::string> popUps;
+    // The link's trace (tries and port events), printed when the test fails.
+    std::deque<std::string> trace;
 
 private:
+    void KeepTrace(const std::string& line);
     bool started_ = false;
 };
