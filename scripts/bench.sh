@@ -70,7 +70,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quenbor blocksim bench_exchange bench_livedata \
-  bench_timer bench_barewindow bench_display bench_recorder bench_recording >/dev/null
+  bench_timer bench_barewindow bench_display bench_recorder bench_recording bench_chunkpeer >/dev/null
 have_startup=0
 cmake --build "$build" -j "$(nproc)" --target bench_startup >/dev/null 2>&1 && have_startup=1
 logs="$build/bench-logs"
@@ -175,6 +175,11 @@ say "threaded timer and plain sleep, $timer_ticks ticks each"
 "$build/bench/bench_timer" "$timer_ticks" --report >"$logs/timer.txt" 2>&1 || true
 collect "$logs/timer.txt"
 
+say "live data against an independent peer that replies in 4-byte chunks"
+if [ -n "$display" ]; then cq=(env QT_QPA_PLATFORM=xcb DISPLAY="$display"); else cq=(env QT_QPA_PLATFORM=offscreen); fi
+"${cq[@]}" "$build/bench/bench_chunkpeer" "$seconds" --report >"$logs/chunkpeer.txt" 2>&1 || true
+collect "$logs/chunkpeer.txt"
+
 say "recording core: the polling thread's time per row"
 "$build/bench/bench_recorder" "$((seconds * 3000))" --report >"$logs/recorder.txt" 2>&1 || true
 collect "$logs/recorder.txt"
@@ -243,6 +248,15 @@ for p in 5 50; do
   [ -n "$late" ] && row "  cycles > median + 1 ms, % (time lost, %)" "$(calc "$late * 100" 1)" \
     "$(calc "$lost * 100" 1) % of the run lost" "" "" ""
 done
+
+cs=$(v chunk_share)
+if [ -n "$cs" ]; then
+  row "chunk peer at 5 ms: window / raw client polls/s" "$(fmt "$(v chunk_ours_polls)" 1)" \
+    "$(fmt "$(v chunk_raw_polls)" 1) raw client" "$(fmt "$cs" 3)" ">= 0.97" "$(verdict "$cs" ">=" 0.97)"
+  cc=$(calc "$(v chunk_cpu) * 100" 2)
+  row "  processor of the window on the chunk peer, %" "$cc" "of one core" "" "<= 3" \
+    "$(verdict "$cc" "<=" 3)"
+fi
 
 if [ -n "$display" ]; then
   c=$(v x_p5_cpu); pc=""
