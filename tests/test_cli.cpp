@@ -708,3 +708,48 @@ TEST(Cli, LiveOnAFullDiskExits4WithTheReason) {
     EXPECT_TRUE(Has(r.err, "cannot write the recording: No space left on device")) << r.err;
     EXPECT_TRUE(line.block.Frames().empty()) << "polled without a file";
 }
+
+TEST(Cli, ARecordingGoesOnAcrossAPulledAdapter) {
+    SimulatedBlock line(Frozen());
+    ASSERT_TRUE(line.started());
+    line.block.SetWord(0xF6DC, 850);
+    QProcess p;
+    Start(p, {"live", "--period", "5", "--channels", "rpm_x", "--output", "run.csv", "--stats"});
+    ASSERT_TRUE(WaitForLines("run.csv", 5));
+
+    // Pulled, then plugged back as another device under the same link.
+    line.block.HangUp();
+    for (int i = 0; i < 2000 && !line.block.LineClosed(); ++i)
+        QThread::msleep(1);
+    ASSERT_TRUE(line.block.LineClosed());
+    const std::size_t before = CsvLines(ReadFile("run.csv")).size();
+    QThread::msleep(300);
+    line.block.Stop();
+    ASSERT_TRUE(line.block.Start(line.dir.path(), 1, Frozen()));
+    line.block.SetWord(0xF6DC, 900);
+    // The recording goes on with the block's new values.
+    bool goesOn = false;
+    for (int waited = 0; waited < FinishMs && !goesOn; waited += 10) {
+        const std::vector<std::string> lines = CsvLines(ReadFile("run.csv"));
+        goesOn = lines.size() > before + 5 && Numbers(lines.back()).at(1) == 900;
+        QThread::msleep(10);
+    }
+    EXPECT_TRUE(goesOn);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    const CliRun r = Finish(p);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.err, "Fails to transfer the data to the electronic block.")) << r.err;
+    EXPECT_TRUE(Has(r.err, "port found again 1")) << r.err;
+
+    // No old value after the pull: once the block is back (a fresh block,
+    // its words as it starts, then 900), 850 never comes again.
+    bool back = false;
+    const std::vector<std::string> lines = CsvLines(ReadFile("run.csv"));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const double v = Numbers(lines[i]).at(1);
+        if (back) {
+            EXPECT_NE(v, 850) << "an old value at line " << i;
+        }
+        back = back || v != 850;
+    }
+}
