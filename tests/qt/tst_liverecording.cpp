@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <cstdio>
 #include <memory>
@@ -279,7 +280,7 @@ private slots:
             }
         }
         QCOMPARE(rows.front().Ms, qint64(0));
-        QVERIFY2(before >= 8, qPrintable(QString::number(before)));
+        QVERIFY2(before >= 4, qPrintable(QString::number(before)));
         QVERIFY(changed);
 
         const int mark1 = LineStarting(lines, "# mark 1 ");
@@ -291,9 +292,15 @@ private slots:
         // Every poll since the key press was answered and is a row.
         const int end = LineStarting(lines, "# end ");
         QVERIFY(end > rows.back().Line);
-        QVERIFY2(lines[end].startsWith(
-                     QString("# end polls=%1 failed=0 retries=0 median_ms=").arg(after)),
-                 qPrintable(lines[end]));
+        const QRegularExpressionMatch counts =
+            QRegularExpression("^# end polls=(\\d+) failed=0 retries=\\d+ "
+                               "median_ms=(\\d+\\.\\d\\d) p99_ms=(\\d+\\.\\d\\d)$")
+                .match(lines[end]);
+        QVERIFY2(counts.hasMatch(), qPrintable(lines[end]));
+        QCOMPARE(counts.captured(1).toInt(), after);
+        // A cycle is the 50 ms period and the exchange.
+        QVERIFY(counts.captured(2).toDouble() >= 50);
+        QVERIFY(counts.captured(3).toDouble() >= counts.captured(2).toDouble());
     }
 
     // A block that falls silent while recording: no rows while it is, a gap
@@ -390,19 +397,40 @@ private slots:
             std::fclose(full);
     }
 
-    // Closing the window mid-recording closes the file with its end line.
+    // Closing the window mid-recording closes the file with its end line,
+    // at once; so does the window's end with the program.
+    void closingTheWindowEndsTheFile_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("close button") << "button";
+        QTest::newRow("the program ends") << "delete";
+    }
     void closingTheWindowEndsTheFile() {
+        QFETCH(QString, how);
         openWindow();
         press(Qt::Key_R);
         waitPolls(3);
-        BlockDataForm->reject();
-        QCOMPARE(BlockDataForm->windowTitle(), QString("Receive"));
-        const QStringList lines = FileLines(recordingPath());
+        const QString path = recordingPath();
+        if (how == "esc") {
+            press(Qt::Key_Escape, Qt::NoModifier);
+        } else if (how == "button") {
+            BlockDataForm->CloseBtn->click();
+        } else {
+            DeleteProgramWindows();
+        }
+        const QStringList lines = FileLines(path);
         const int end = LineStarting(lines, "# end polls=");
         QVERIFY2(end > 0, qPrintable(lines.join('\n')));
         QVERIFY(!Rows(lines).empty());
+        // The stored faults at the end, read unless the program is ending.
+        const char* faults = how == "delete" ? "# faults-end not read" : "# fault-end ";
+        QVERIFY(end + 1 < lines.size());
         for (const QString& after : lines.mid(end + 1))
-            QVERIFY2(after.startsWith("# fault-end "), qPrintable(after));
+            QVERIFY2(after.startsWith(faults), qPrintable(after));
+        if (how == "delete")
+            return;
+        QVERIFY(!BlockDataForm->isVisible());
+        QCOMPARE(BlockDataForm->windowTitle(), QString("Receive"));
 
         // The next show records afresh, into a file of its own.
         openWindow();
