@@ -29,7 +29,6 @@ constexpr const char* NoteLabel = "Note:";
 constexpr const char* Recording = "%1 \u2014 recording %2:%3:%4, %5 %6";
 constexpr const char* OneMark = "mark";
 constexpr const char* Marks = "marks";
-constexpr const char* FailureCaption = "Record to file";
 constexpr const char* Failure = "The recording cannot be written to %1: %2.";
 constexpr const char* Program = "quenbor";
 } // namespace texts
@@ -294,6 +293,6 @@ void TLiveRecording::Report(const TRecordFailure& failure) {
     const QString text = QString::fromUtf8(texts::Failure)
                              .arg(QString::fromStdString(failure.File))
                              .arg(QString::fromStdString(failure.Reason));
-    ShowErrorMessage(text.toUtf8().constData(), texts::FailureCaption);
+    ShowErrorMessage(text.toUtf8().constData(), texts::Record);
     ShowState();
 }
