@@ -11,7 +11,13 @@
 // display) and the gap from the end of one handler to the start of the next
 // (the period, the timer's wake-up and the hand-over to the window's thread).
 //
+// With --recording, the 5 ms period runs twice more, recording off and on
+// (Ctrl+R, into recordings/ of the temporary folder): polls per second of
+// the two, and the window thread's time per poll in the recording's part
+// (the row made, kept for the minute before, and handed to the writer).
+//
 //   bench_livedata [seconds per period] [--moving] [--report] [--polls-only]
+//                  [--recording]
 //
 // --moving: the simulator's engine model moves the values, as on a running
 //           engine (every poll then repaints the boxes whose text changed);
@@ -25,6 +31,7 @@
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
 #include "screens/BlockDataForm.h"
+#include "screens/LiveRecording.h"
 #include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
@@ -33,6 +40,7 @@
 #include "tests/support/TempWorkDir.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
@@ -53,7 +61,10 @@ constexpr int CpuTargetPeriodIndex = 0; // the processor target holds at 5 ms
 constexpr int DisplayUpdates = 3000;
 constexpr double Median = 0.5;
 constexpr double Percentile99 = 0.99;
-constexpr double LateMs = 1.0; // a cycle this much over the median counts as stalled
+constexpr double LateMs = 1.0;                // a cycle this much over the median counts as stalled
+constexpr double TargetRecordingShare = 0.99; // polls/s recording on against off
+constexpr double TargetRowUs = 20;            // the window thread's time per row
+constexpr double UsPerNs = 0.001;
 
 struct Period {
     int Index;
@@ -71,6 +82,7 @@ struct TickLog {
     std::vector<double> CycleMs; // start of one handler -> start of the next
     double LastStart = 0;
     double LastEnd = 0;
+    std::vector<double> RowUs; // the recording's part of each poll
 };
 
 struct Result {
@@ -88,7 +100,10 @@ struct Result {
     double HandlerP99Ms = 0;
     double GapMs = 0;
     double GapP99Ms = 0;
+    double RowUs = 0; // median and 99th percentile
+    double RowP99Us = 0;
     bool ErrorShown = false;
+    bool Recorded = false; // a recording ran and ended whole
 };
 
 void RunEventLoop(int ms) {
@@ -104,11 +119,14 @@ long ServerPid() {
 
 // Not inlined, so that callgrind can count it alone (--toggle-collect).
 __attribute__((noinline)) Result Measure(const Period& period, int seconds, double floorMs,
-                                         const bench::BlockSimProcess& block, TickLog& log) {
+                                         const bench::BlockSimProcess& block, TickLog& log,
+                                         bool record = false) {
     ReceiveSettings.PeriodIndex = period.Index;
     log = TickLog{};
     BlockDataForm->open(); // sends the channel set-up, starts the timer
     RunEventLoop(SettleMs);
+    if (record)
+        BlockDataForm->LiveRecording->ToggleRecording();
 
     log.Counting = true;
     const long server = ServerPid();
@@ -126,7 +144,8 @@ __attribute__((noinline)) Result Measure(const Period& period, int seconds, doub
     const long logTo = block.LogSize();
     Result r;
     r.ErrorShown = ComErrorShown;
-    BlockDataForm->reject();
+    r.Recorded = record && BlockDataForm->LiveRecording->Recording();
+    BlockDataForm->reject(); // ends a recording
 
     r.Ticks = log.Ticks;
     r.Frames = block.CountFrames(logFrom, logTo, "frame 09 84");
@@ -150,6 +169,8 @@ __attribute__((noinline)) Result Measure(const Period& period, int seconds, doub
     r.HandlerP99Ms = bench::Percentile(log.HandlerMs, Percentile99);
     r.GapMs = bench::Percentile(log.GapMs, Median);
     r.GapP99Ms = bench::Percentile(log.GapMs, Percentile99);
+    r.RowUs = bench::Percentile(log.RowUs, Median);
+    r.RowP99Us = bench::Percentile(log.RowUs, Percentile99);
     return r;
 }
 
@@ -193,6 +214,7 @@ int main(int argc, char** argv) {
     const bool moving = bench::HasFlag(argc, argv, "--moving");
     const bool report = bench::HasFlag(argc, argv, "--report");
     const bool pollsOnly = bench::HasFlag(argc, argv, "--polls-only");
+    const bool recording = bench::HasFlag(argc, argv, "--recording");
 
     bench::BenchLine line;
     if (!line.Start(moving))
@@ -232,6 +254,18 @@ int main(int argc, char** argv) {
         ++log.Ticks;
     });
 
+    // Time the recording's part of each poll, in place of its own connection.
+    TLiveRecording* recorder = BlockDataForm->LiveRecording;
+    QObject::disconnect(BlockDataForm, &TBlockDataForm::Polled, recorder, nullptr);
+    QObject::connect(BlockDataForm, &TBlockDataForm::Polled, recorder,
+                     [&log, recorder](const TLivePoll& poll) {
+                         QElapsedTimer clock;
+                         clock.start();
+                         recorder->Polled(poll);
+                         if (log.Counting)
+                             log.RowUs.push_back(double(clock.nsecsElapsed()) * UsPerNs);
+                     });
+
     RunEventLoop(SettleMs);
     const double idleShare = pollsOnly ? 0 : MeasureIdle(seconds);
     const double displayMs = pollsOnly ? 0 : MeasureDisplayMs(DisplayUpdates);
@@ -240,6 +274,12 @@ int main(int argc, char** argv) {
     Result results[std::size(Periods)];
     for (size_t i = 0; i < std::size(Periods); ++i)
         results[i] = Measure(Periods[i], seconds, floorMs, block, log);
+    // Recording off and on, one right after the other.
+    Result recordingOff, recordingOn;
+    if (recording) {
+        recordingOff = Measure(Periods[0], seconds, floorMs, block, log);
+        recordingOn = Measure(Periods[0], seconds, floorMs, block, log, true);
+    }
     const long peakKb = bench::PeakResidentKb();
 
     std::printf("Live data window on %s, %d channels, values %s, %d s per period, blocksim in "
@@ -284,6 +324,18 @@ int main(int argc, char** argv) {
             std::printf(", X server's processor share %.2f%%", r.ServerShare * 100);
         std::printf("\n");
     }
+    if (recording) {
+        const double share = recordingOff.Rate > 0 ? recordingOn.Rate / recordingOff.Rate : 0;
+        std::printf("  recording at 5 ms: %.1f polls/s on, %.1f off, share %.4f%s (target >= "
+                    "%.2f); window thread per poll for the recording: median %.2f us, 99th "
+                    "percentile %.2f us%s (target <= %.0f us; off: median %.2f us)%s\n",
+                    recordingOn.Rate, recordingOff.Rate, share, Mark(share >= TargetRecordingShare),
+                    TargetRecordingShare, recordingOn.RowUs, recordingOn.RowP99Us,
+                    Mark(recordingOn.RowP99Us <= TargetRowUs), TargetRowUs, recordingOff.RowUs,
+                    recordingOn.Recorded ? "" : "  (the recording failed)");
+        std::printf("  processor at 5 ms: %.2f%% recording on, %.2f%% off\n",
+                    recordingOn.CpuShare * 100, recordingOff.CpuShare * 100);
+    }
     std::printf("  peak resident memory (VmHWM) %ld kB\n", peakKb);
     std::printf("  targets: mean share >= %.2f, median cycle share >= %.2f, processor <= %.0f%% "
                 "at 5 ms. polls: ticks of the window's timer; frames: 0x84 frames the block "
@@ -304,6 +356,12 @@ int main(int argc, char** argv) {
                         r.ServerShare, k, r.Ticks, k, r.Frames, k, r.GapMs, k, r.HandlerMs, k,
                         r.LateShare, k, r.LostShare);
         }
+        if (recording)
+            std::printf(" rec_off_rate=%.3f rec_on_rate=%.3f rec_row_us=%.3f rec_row_p99_us=%.3f "
+                        "rec_on_cpu=%.5f rec_off_cpu=%.5f rec_ok=%d",
+                        recordingOff.Rate, recordingOn.Rate, recordingOn.RowUs,
+                        recordingOn.RowP99Us, recordingOn.CpuShare, recordingOff.CpuShare,
+                        recordingOn.Recorded ? 1 : 0);
         std::printf(" peak_kb=%ld\n", peakKb);
     }
 

@@ -8,6 +8,7 @@
 #include "screens/FitFont.h"
 #include "screens/Glyphs.h"
 #include "screens/KeyPreview.h"
+#include "screens/LiveRecording.h"
 #include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 
@@ -157,6 +158,7 @@ TBlockDataForm::TBlockDataForm(TBlockLink& link, QWidget* owner) : QDialog(owner
     DataTimer->SetInterval(DesignInterval);
     DataTimer->SetThreadPriority(tpTimeCritical);
     DataTimer->SetOnTimer([this](TThreadedTimer*) { DataTimerTick(); });
+    BuildContextMenu();
 
     // The link's pop-up is this program's window.
     InstallComErrorForm();
@@ -248,6 +250,17 @@ void TBlockDataForm::BuildControls() {
         reject();
         return true;
     });
+}
+
+// The context menu (right click anywhere in the window) and its short cuts,
+// active while the window is shown: what goes beyond the window's own
+// controls is reached from here.
+void TBlockDataForm::BuildContextMenu() {
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->setContextMenuPolicy(Qt::NoContextMenu); // the window's menu there too
+    LiveRecording = new TLiveRecording(*this);
+    addActions(LiveRecording->Actions());
 }
 
 void TBlockDataForm::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QStatusBar;
 class QToolButton;
+class TLiveRecording;
 class TThreadedTimer;
 
 // One poll of the live data window, as those that follow the values over
@@ -45,6 +46,7 @@ public:
     QToolButton* CloseBtn = nullptr;
     QStatusBar* StatusBar = nullptr;
     TThreadedTimer* DataTimer = nullptr;
+    TLiveRecording* LiveRecording = nullptr; // Ctrl+R, Ctrl+M
 
     TBlockLink& Link;
 
@@ -76,6 +78,7 @@ protected:
 
 private:
     void BuildControls();
+    void BuildContextMenu();
     void FormShow();
     void ShowPendingReply();
 

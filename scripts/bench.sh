@@ -13,7 +13,10 @@
 #     bare Qt window built the same way;
 #   - the threaded timer's period error against a plain sleep (what the
 #     machine itself costs);
-#   - what recording costs the polling thread per row (bench_recorder);
+#   - what recording costs the polling thread per row (bench_recorder), and
+#     the live data window recording at 5 ms against not recording: polls per
+#     second and the window thread's time per row (under Xvfb when there is
+#     one, else offscreen);
 #   - the instructions of one display update (callgrind), which unlike the
 #     times above do not depend on how busy the machine is;
 #   - the recording window on a 3-hour, 15-channel recording at 5 ms: parse
@@ -140,14 +143,17 @@ fi
 if [ -n "$display" ]; then
   say "live data window under Xvfb, moving values, ${seconds} s per period"
   QT_QPA_PLATFORM=xcb DISPLAY=$display QB_BENCH_XSERVER_PID=$xvfb_pid \
-    "$build/bench/bench_livedata" "$seconds" --moving --polls-only --report \
+    "$build/bench/bench_livedata" "$seconds" --moving --polls-only --recording --report \
     >"$logs/livedata-x.txt" 2>&1 || true
   for kv in $(grep '^REPORT' "$logs/livedata-x.txt" | head -1 | cut -d' ' -f2-); do
     R[x_${kv%%=*}]=${kv#*=}
   done
 fi
 say "live data window offscreen, moving values, ${seconds} s per period"
-QT_QPA_PLATFORM=offscreen "$build/bench/bench_livedata" "$seconds" --moving --polls-only --report \
+offscreen_recording=()
+[ -n "$display" ] || offscreen_recording=(--recording)
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_livedata" "$seconds" --moving --polls-only \
+  ${offscreen_recording[@]+"${offscreen_recording[@]}"} --report \
   >"$logs/livedata-offscreen.txt" 2>&1 || true
 for kv in $(grep '^REPORT' "$logs/livedata-offscreen.txt" | head -1 | cut -d' ' -f2-); do
   R[o_${kv%%=*}]=${kv#*=}
@@ -269,6 +275,18 @@ if [ -n "$display" ]; then
 fi
 c=$(v o_p5_cpu)
 [ -n "$c" ] && row "processor at 5 ms, moving values, offscreen, %" "$(calc "$c * 100" 2)" "of one core" "" "" ""
+
+if [ -n "$display" ]; then pre=x_; where="Xvfb"; else pre=o_; where="offscreen"; fi
+ron=$(v "${pre}rec_on_rate"); roff=$(v "${pre}rec_off_rate")
+if [ -n "$ron" ]; then
+  r=$(ratio "$ron" "$roff" 4)
+  row "polls/s at 5 ms recording, $where" "$(fmt "$ron" 1)" "$(fmt "$roff" 1) not recording" "$r" \
+    ">= 0.99" "$(verdict "$r" ">=" 0.99)"
+  ru=$(v "${pre}rec_row_p99_us")
+  row "  window thread per row, 99th pct. us" "$(fmt "$ru" 2)" \
+    "$(fmt "$(v "${pre}rec_row_us")" 2) median" "" "<= 20" "$(verdict "$ru" "<=" 20)"
+  [ "$(v "${pre}rec_ok")" = 1 ] || row "  the window's recording failed" "" "see the log" "" "" "MISSED"
+fi
 
 pm=$(v py_median_ms)
 if [ -n "$pm" ]; then

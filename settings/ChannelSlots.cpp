@@ -1,6 +1,6 @@
 #include "settings/ChannelSlots.h"
 
-#include "catalogue/ParameterCatalogue.h"
+#include <algorithm>
 
 TChannelSlot ChannelSlots[MaxChannels];
 
@@ -20,6 +20,15 @@ void FillChannelSlots(const TReceiveSettings& s, TChannelSlot (&slots)[MaxChanne
         slot.ShortName = row.ShortName;
         slot.IsSigned = row.IsSigned;
     }
+}
+
+std::vector<TParameterDef> ChannelDefs(int count) {
+    std::vector<TParameterDef> defs;
+    for (int r = 0; r < std::clamp(count, 0, MaxChannels); ++r) {
+        const TChannelSlot& s = ChannelSlots[r];
+        defs.push_back({s.Address, s.Divisor, s.Name, s.ShortName, s.Unit, s.IsSigned});
+    }
+    return defs;
 }
 
 void ResetChannelSlots() {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "catalogue/ParameterCatalogue.h"
 #include "settings/ReceiveSettings.h"
 
 #include <cstdint>
+#include <vector>
 
 // One active channel of the live data window, filled from a catalogue row.
 // The texts are references into the catalogue, not copies.
@@ -21,6 +23,10 @@ extern TChannelSlot ChannelSlots[MaxChannels];
 // Fills slots 0 .. ChannelCount - 1 from the settings and the catalogue and
 // leaves the others as they are.
 void FillChannelSlots(const TReceiveSettings& s, TChannelSlot (&slots)[MaxChannels]);
+
+// The first count slots as the catalogue rows they hold (count is kept to
+// 0..MaxChannels): the channels a recording of the live values names.
+std::vector<TParameterDef> ChannelDefs(int count);
 
 // Test hook: every slot back to its empty state.
 void ResetChannelSlots();

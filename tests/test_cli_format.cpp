@@ -1,7 +1,7 @@
 // What quenbor-cli writes besides the recording: the working times and
 // faults as the windows show them, and the cycle statistics.
 #include "link/CommandSet.h"
-#include "tools/CliReport.h"
+#include "record/BlockText.h"
 #include "tools/LiveStats.h"
 
 #include <chrono>

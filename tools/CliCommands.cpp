@@ -2,7 +2,7 @@
 
 #include "tools/CliExit.h"
 #include "tools/CliLink.h"
-#include "tools/CliReport.h"
+#include "record/BlockText.h"
 
 #include <cerrno>
 #include <cstring>

@@ -6,11 +6,11 @@
 #include "platform/RecordClock.h"
 #include "platform/RecordFile.h"
 #include "platform/StopSignals.h"
+#include "record/BlockState.h"
 #include "record/Recorder.h"
 #include "settings/ChannelSlots.h"
 #include "tools/CliExit.h"
 #include "tools/CliLink.h"
-#include "tools/CliReport.h"
 #include "tools/LiveStats.h"
 
 #include <chrono>
@@ -21,8 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double MsPerSecond = 1000.0;
 constexpr int OperationTimeSlot = 0;
-constexpr double Median = 0.5;
-constexpr double Percentile99 = 0.99;
 constexpr int WriterWaitMs = 60000; // for the file's last lines; a stuck disk gives up
 constexpr const char* OutputName = "output";
 
@@ -36,39 +34,9 @@ void SendChannelSetUp(TCliLink& link, int count) {
     link.Link().ChanResendFlag = false;
 }
 
-TRecordChannels RecordChannels(int count) {
-    TRecordChannels channels;
-    for (int r = 0; r < count; ++r) {
-        const TChannelSlot& s = ChannelSlots[r];
-        channels.push_back({s.Address, s.Divisor, s.Name, s.ShortName, s.Unit, s.IsSigned});
-    }
-    return channels;
-}
-
-// The stored faults, when the block answers.
-bool ReadFaults(TCliLink& link, std::vector<int>& faults) {
-    if (link.PortLost() || !link.Exchange(ReadFaultsCommand()))
-        return false;
-    for (int i = 0; i < FaultCount; ++i)
-        if (FaultIsSet(ResponseBuffer, i))
-            faults.push_back(i);
-    return true;
-}
-
-// What the information and errors windows would show now.
-TBlockState ReadBlockState(TCliLink& link) {
-    TBlockState block;
-    if (link.Exchange(ReadWorkingTimesCommand())) {
-        const TWorkingTimes times = DecodeWorkingTimes(ResponseBuffer);
-        block.TimesRead = true;
-        block.Times = TimesText(times);
-        if (!link.PortLost() && link.Exchange(ReadIdentificationCommand())) {
-            block.IdentRead = true;
-            block.Ident = IdentText(DecodeIdentification(ResponseBuffer), times.RackZeroWord);
-        }
-    }
-    block.FaultsRead = ReadFaults(link, block.Faults);
-    return block;
+// An exchange that refuses at once while the port is lost.
+TBlockExchange LinkExchange(TCliLink& link) {
+    return [&link](const TCommand& command) { return !link.PortLost() && link.Exchange(command); };
 }
 
 TRecordStart RecordStart(TCliLink& link, const TLiveRun& run) {
@@ -77,7 +45,7 @@ TRecordStart RecordStart(TCliLink& link, const TLiveRun& run) {
     start.Start = platform::LocalTimeNow();
     start.Port = PortDescription(link.PortName());
     start.PeriodMs = run.PeriodMs;
-    start.Block = ReadBlockState(link);
+    start.Block = ReadBlockState(LinkExchange(link));
     return start;
 }
 
@@ -89,7 +57,7 @@ double MsBetween(Clock::time_point from, Clock::time_point to) {
 
 int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* out) {
     const int count = run.ChannelCount;
-    const TRecordChannels channels = RecordChannels(count);
+    const TRecordChannels channels = ChannelDefs(count);
     TRecorderOptions options;
     options.Meta = run.Meta;
     options.PrerollRows = 0; // from the first poll on
@@ -162,10 +130,10 @@ int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* 
     end.Polls = stats.Polls;
     end.FailedExchanges = stats.FailedExchanges;
     end.Retries = stats.Retries;
-    end.MedianMs = stats.Cycles.NearestRankMs(Median);
-    end.P99Ms = stats.Cycles.NearestRankMs(Percentile99);
+    end.MedianMs = stats.Cycles.NearestRankMs(MedianShare);
+    end.P99Ms = stats.Cycles.NearestRankMs(Percentile99Share);
     if (run.Meta && recorder.Recording() && !ComErrorShown)
-        end.FaultsRead = ReadFaults(link, end.Faults);
+        end.FaultsRead = ReadStoredFaults(LinkExchange(link), end.Faults);
     recorder.Stop(end);
     recorder.WaitWritten(WriterWaitMs);
     stats.Lines -= recorder.DroppedRows();

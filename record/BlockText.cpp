@@ -1,8 +1,8 @@
-#include "tools/CliReport.h"
+#include "record/BlockText.h"
 
 #include "catalogue/Cp1251.h"
 #include "catalogue/FaultCatalogue.h"
-#include "tools/CsvFormat.h"
+#include "record/RecordFormat.h"
 
 #include <cstdio>
 

@@ -4,8 +4,10 @@
 
 #include <string>
 
-// What ident, times and faults print, made from decoded replies. The texts
-// and the arithmetic are those of the information and errors windows.
+// The block's identification, working times and faults as labelled text,
+// made from decoded replies: what quenbor-cli prints and a recording's "#"
+// lines carry. The texts and the arithmetic are those of the information
+// and errors windows.
 
 // "Program version: 412" and so on, then "Rack zero position: 18".
 std::string IdentText(const TIdentification& id, uint16_t rackZeroWord);
