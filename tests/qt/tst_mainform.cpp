@@ -16,7 +16,7 @@
 #include "settings/ReceiveSettings.h"
 #include "settings/StoreFile.h"
 #include "sim/BlockSimulator.h"
-#include "tests/qt/ProgramWindows.h"
+#include "tests/qt/WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,31 +36,8 @@
 #include <functional>
 #include <memory>
 
-namespace {
-
-// Runs `step` on the next modal window that appears, then closes it.
-void OnNextModal(std::function<void(QWidget*)> step) {
-    QTimer::singleShot(0, [step] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            OnNextModal(step); // not up yet: look again
-            return;
-        }
-        step(modal);
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            box->accept();
-        else if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-    });
-}
-
-} // namespace
-
-class TestMainForm : public QObject {
+class TestMainForm : public QObject, public TWindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<SimulatedBlock> line_;
-    sim::BlockSimulator* sim_ = nullptr;
 
     TMainForm* create() {
         CreateProgramWindows();
@@ -71,17 +48,11 @@ private slots:
     void init() {
         sim::SimOptions options;
         options.paced = false;
-        line_ = std::make_unique<SimulatedBlock>(options);
-        QVERIFY(line_->started());
-        sim_ = &line_->block;
-        ResetReceiveSettings();
-        ResetChannelSlots();
+        QVERIFY(startBlock(options));
     }
 
     void cleanup() {
-        DeleteProgramWindows();
-        line_.reset();
-        sim_ = nullptr;
+        endBlock();
         QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
                 QApplication::activeModalWidget() == nullptr);
     }

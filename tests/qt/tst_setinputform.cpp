@@ -8,7 +8,7 @@
 #include "screens/SetInputForm.h"
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
-#include "tests/qt/ProgramWindows.h"
+#include "tests/qt/WindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,10 +70,9 @@ Q_DECLARE_METATYPE(Closing)
 Q_DECLARE_METATYPE(Params)
 Q_DECLARE_METATYPE(std::vector<std::string>)
 
-class TestSetInputForm : public QObject {
+class TestSetInputForm : public QObject, public TWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<SimulatedBlock> line_;
     std::unique_ptr<PtyPair> com2_;
     int opens_ = 0; // the link told the main window about the block commands
 
@@ -93,16 +92,12 @@ private slots:
     void init() {
         sim::SimOptions options;
         options.paced = false;
-        line_ = std::make_unique<SimulatedBlock>(options);
-        QVERIFY(line_->started());
+        QVERIFY(startBlock(options));
         com2_ = std::make_unique<PtyPair>();
         QVERIFY(com2_->ok());
         QVERIFY(line_->dir.linkComPort(2, com2_->slavePath()));
-        ResetReceiveSettings();
-        ResetChannelSlots();
 
-        CreateProgramWindows(); // no store file: the defaults, COM1
-        MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
+        makeWindows();                                // no store file: the defaults, COM1
         MainForm->show();                             // opens COM1 through the live data window
         QTRY_VERIFY(MainForm->CommPort->Connected()); // opened once the window is drawn
         opens_ = 0;
@@ -117,7 +112,7 @@ private slots:
         SetInputForm = nullptr;
         DeleteProgramWindows();
         com2_.reset();
-        line_.reset();
+        endBlock();
     }
 
     void showsTheListsAndTexts() {
