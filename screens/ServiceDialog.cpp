@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 TServiceDialog::TServiceDialog(QWidget* owner)
     : QDialog(owner),
@@ -31,8 +32,20 @@ void TServiceDialog::done(int result) {
 
 void TServiceDialog::SetClientSize(int width, int height) {
     setFixedSize(width, height);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centred_ = true;
+    Centre();
+}
+
+void TServiceDialog::Centre() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The frame is known once the window exists; until then it is the
+    // client area. A window's position is its frame's.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
+    const QPoint halfOuter((outer.width() - 1) / 2, (outer.height() - 1) / 2);
+    move(screen->availableGeometry().center() - halfOuter);
 }
 
 void TServiceDialog::PreviewKeys() {
@@ -43,6 +56,8 @@ void TServiceDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    if (centred_)
+        Centre();
     PreviewKeys();
     FormShow();
 }

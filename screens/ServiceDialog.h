@@ -23,7 +23,8 @@ public slots:
     void done(int result) override;
 
 protected:
-    // The client area's size, fixed, and the window centred.
+    // The client area's size, fixed, and the window centred, its frame
+    // too once it has one (at show).
     void SetClientSize(int width, int height);
     // Puts the controls made so far under the key preview. Showing does it
     // too; a window that handles its own show calls it once it has them.
@@ -36,5 +37,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void Centre();
+
     TKeyPreview* keyPreview_;
+    bool centred_ = false; // the window keeps itself centred
 };

@@ -71,11 +71,23 @@ constexpr int PopupExtra = 24; // room for the scroll bar of a channel list
 constexpr const char* CountBoxStyle =
     "QComboBox { color: rgb(0, 255, 0); background-color: rgb(0, 0, 255);"
     " border: 1px solid rgb(0, 0, 128); padding-left: 4px; }";
-// Flat light orange, its drop-down button too.
-constexpr const char* ChannelBoxStyle =
-    "QComboBox { background-color: rgb(240, 202, 166); border: 1px solid rgb(128, 128, 128);"
-    " padding-left: 2px; }"
-    " QComboBox::drop-down { background-color: rgb(240, 202, 166); border: none; }";
+constexpr QColor ChannelBackground(240, 202, 166);
+constexpr int DropDownWidth = 16;
+constexpr int ArrowHalfWidth = 4;
+constexpr int ArrowHeight = 5;
+
+// Flat light orange, its drop-down button too; the button's arrow is a
+// triangle made of borders, the sides in the background's colour.
+QString ChannelBoxStyle() {
+    return QString("QComboBox { background-color: %1; border: 1px solid gray; padding-left: 2px; }"
+                   " QComboBox::drop-down { background-color: %1; border: none; width: %2px; }"
+                   " QComboBox::down-arrow { width: 0px; height: 0px; border-left: %3px solid %1;"
+                   " border-right: %3px solid %1; border-top: %4px solid black; }")
+        .arg(ChannelBackground.name())
+        .arg(DropDownWidth)
+        .arg(ArrowHalfWidth)
+        .arg(ArrowHeight);
+}
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QRect& geometry,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -173,13 +185,14 @@ void TSetInputForm::BuildControls() {
     MakeBevel(this, "Bevel1",
               QRect(Margin, RowsBevelTop, ClientWidth - 2 * Margin,
                     RowsTop - RowsBevelTop + (MaxChannels - 1) * RowStep + LineHeight + 6));
+    const QString channelStyle = ChannelBoxStyle();
     for (int r = 0; r < MaxChannels; ++r) {
         const int top = RowsTop + r * RowStep;
         RowLabels[r] = MakeLabel(this, QString("Label%1").arg(r + 6),
                                  QRect(RowLabelLeft, top, RowLabelWidth, LineHeight));
         ChannelBoxes[r] = MakeList(this, QString("ComboBox%1").arg(r + 2),
                                    QRect(ChannelBoxLeft, top, ChannelBoxWidth, LineHeight));
-        ChannelBoxes[r]->setStyleSheet(ChannelBoxStyle);
+        ChannelBoxes[r]->setStyleSheet(channelStyle);
         RowLabels[r]->hide();
         ChannelBoxes[r]->hide();
     }

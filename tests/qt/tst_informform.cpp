@@ -13,8 +13,10 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -142,6 +144,13 @@ private slots:
         hookSim_ = nullptr;
         QVERIFY(line_->boxes.empty());
         endBlock();
+    }
+
+    // Centred on the screen's free area, as the other windows are.
+    void isCentredOnTheScreen() {
+        InformForm->open();
+        QCOMPARE(InformForm->frameGeometry().center(),
+                 QGuiApplication::primaryScreen()->availableGeometry().center());
     }
 
     void showingSendsNothingUntilTheFirstTick() {

@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -427,6 +428,40 @@ private slots:
                                             "came back under another name; a link to its "
                                             "/dev/serial/by-id name keeps working."));
         QVERIFY(!w->BlockDataButton->isEnabled());
+    }
+
+    // With its details open and their button focused, Return still presses
+    // OK, the box's default.
+    void openFailureBoxReturnPressesOkWithDetailsOpen() {
+        std::filesystem::remove("dosdevices/com1");
+        LinkHooks().ErrorBoxWithDetails = ShowErrorMessageWithDetails; // the real box
+        int boxes = 0;
+        bool detailsShown = false;
+        bool okPressed = false;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            ++boxes;
+            box->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            QPushButton* details = nullptr;
+            for (QPushButton* b : box->findChildren<QPushButton*>())
+                if (b != ok)
+                    details = b;
+            QVERIFY(details);
+            details->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(details, Qt::Key_Space); // opens the details
+            for (QWidget* w : box->findChildren<QWidget*>())
+                detailsShown = detailsShown || (w->inherits("QTextEdit") && w->isVisible());
+            QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+            okPressed = box->clickedButton() == ok && !box->isVisible();
+        });
+        TMainForm* w = create();
+        w->show();
+        QTRY_COMPARE(boxes, 1);
+        QVERIFY(detailsShown);
+        QVERIFY(okPressed);
     }
 };
 

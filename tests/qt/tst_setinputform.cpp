@@ -164,6 +164,31 @@ private slots:
         QCOMPARE(w->ChannelBoxes[14]->currentIndex(), 14);
     }
 
+    // The channel lists are flat light orange, their drop-down button too
+    // (a style may shade a palette colour, so the pixels are looked at): a
+    // row of pixels between the frame and the text, across the whole list;
+    // the button still shows its dark arrow.
+    void channelListsAreFlatLightOrange() {
+        TSetInputForm* w = openForm();
+        const QColor orange(240, 202, 166);
+        const int frame = 2;
+        const int button = 16; // the drop-down button at the right end
+        for (QComboBox* box : {w->ChannelBoxes[0], w->ChannelBoxes[14]}) {
+            const QImage face = box->grab().toImage();
+            for (int x = frame; x < face.width() - frame; ++x)
+                QVERIFY2(face.pixelColor(x, frame) == orange,
+                         qPrintable(QString("%1 at x %2: %3")
+                                        .arg(box->objectName())
+                                        .arg(x)
+                                        .arg(face.pixelColor(x, frame).name())));
+            int dark = 0;
+            for (int y = frame; y < face.height() - frame; ++y)
+                for (int x = face.width() - button; x < face.width() - frame; ++x)
+                    dark += face.pixelColor(x, y).lightness() < 64 ? 1 : 0;
+            QVERIFY2(dark > 0, qPrintable(box->objectName() + " shows no arrow"));
+        }
+    }
+
     void countShowsItsRowsAndHiddenRowsKeepTheirChoices_data() {
         QTest::addColumn<int>("count");
         QTest::newRow("1 channel") << 1;
