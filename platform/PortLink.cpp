@@ -10,12 +10,12 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr char kComPortPrefix[] = "\\\\.\\COM";
+constexpr char ComPortPrefix[] = "\\\\.\\COM";
 } // namespace
 
-TPortLink QueryPortLink(unsigned number) {
-    TPortLink link;
-    link.path = ResolvePortName(kComPortPrefix + std::to_string(number));
+PortLink QueryPortLink(unsigned number) {
+    PortLink link;
+    link.path = ResolvePortName(ComPortPrefix + std::to_string(number));
 
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(link.path, ec);

@@ -7,7 +7,7 @@
 // adapter (/dev/ttyUSB0, /dev/serial/by-id/...), and this says which.
 namespace platform {
 
-struct TPortLink {
+struct PortLink {
     std::string path;     // "dosdevices/comN", relative to the current directory
     bool exists = false;  // something is at path: a link (even a broken one), a device, a file
     bool isLink = false;  // path is a symbolic link
@@ -16,6 +16,6 @@ struct TPortLink {
 };
 
 // Looks at dosdevices/comN for port number n (1 = COM1). Touches nothing.
-TPortLink QueryPortLink(unsigned number);
+PortLink QueryPortLink(unsigned number);
 
 } // namespace platform

@@ -9,12 +9,14 @@
 // so a poll and its line are never cut short; the request is taken between
 // polls. Make it before any other thread starts, so that none of them
 // takes the signals instead.
-class TStopSignals {
+namespace platform {
+
+class StopSignals {
 public:
-    TStopSignals();
-    ~TStopSignals();
-    TStopSignals(const TStopSignals&) = delete;
-    TStopSignals& operator=(const TStopSignals&) = delete;
+    StopSignals();
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
 
     // Waits up to ms milliseconds; true as soon as a stop was asked for
     // (now or earlier), false when the time ran out.
@@ -29,3 +31,5 @@ private:
 // A reader that goes away (a closed pipe) makes writes fail instead of
 // ending the program, so the failure is reported like any other.
 void IgnoreBrokenPipe();
+
+} // namespace platform

@@ -5,6 +5,8 @@
 #include <pthread.h>
 #include <time.h>
 
+namespace platform {
+
 namespace {
 
 constexpr int64_t MsPerSecond = 1000;
@@ -12,7 +14,7 @@ constexpr long NsPerMs = 1000000;
 
 } // namespace
 
-TStopSignals::TStopSignals() {
+StopSignals::StopSignals() {
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
@@ -20,7 +22,7 @@ TStopSignals::TStopSignals() {
     pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
 }
 
-TStopSignals::~TStopSignals() {
+StopSignals::~StopSignals() {
     // A stop that came late stays taken: nothing is left pending to end
     // the program once the signals are let through again.
     const timespec none{0, 0};
@@ -29,7 +31,7 @@ TStopSignals::~TStopSignals() {
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-bool TStopSignals::Wait(int64_t ms) {
+bool StopSignals::Wait(int64_t ms) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
     while (!stop_) {
@@ -49,3 +51,5 @@ bool TStopSignals::Wait(int64_t ms) {
 void IgnoreBrokenPipe() {
     std::signal(SIGPIPE, SIG_IGN);
 }
+
+} // namespace platform

@@ -135,7 +135,7 @@ std::string RecordingFileName(const platform::TLocalTime& t) {
 std::string PortDescription(const std::string& portName) {
     unsigned number = 0;
     if (platform::ParseComPortName(portName, number)) {
-        const platform::TPortLink link = platform::QueryPortLink(number);
+        const platform::PortLink link = platform::QueryPortLink(number);
         return "COM" + std::to_string(number) + " -> " +
                (link.resolved.empty() ? std::string(LeadsNowhere) : link.resolved);
     }

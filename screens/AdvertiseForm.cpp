@@ -1,15 +1,12 @@
 #include "screens/AdvertiseForm.h"
-#include "screens/Glyphs.h"
-#include "screens/KeyPreview.h"
+
+#include "screens/Controls.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadialGradient>
-#include <QScreen>
-#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QtMath>
@@ -31,8 +28,6 @@ constexpr const char* Contact = "support@quenbor.example";
 } // namespace texts
 
 // Geometry, in pixels.
-constexpr int FontPointSize = 8;
-constexpr const char* FontFamily = "MS Sans Serif"; // the nearest font where it is missing
 constexpr int ClientWidth = 324;
 constexpr int ClientHeight = 260;
 constexpr int Margin = 8;
@@ -60,12 +55,6 @@ constexpr int DialTicks = 9;
 constexpr qreal DialStartDegrees = 225.0; // lower left
 constexpr qreal DialSweepDegrees = 270.0; // clockwise to lower right
 constexpr qreal NeedleDegrees = 50.0;     // upper right
-
-QFont Bold(const QFont& base) {
-    QFont f = base;
-    f.setBold(true);
-    return f;
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, bool bold,
                   const char* colour, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -135,16 +124,12 @@ QPixmap BulletPicture() {
 
 } // namespace
 
-TAdvertiseForm::TAdvertiseForm(QWidget* owner) : QDialog(owner) {
+TAdvertiseForm::TAdvertiseForm(QWidget* owner) : TServiceDialog(owner) {
     setObjectName("AdvertiseForm");
     setWindowTitle(texts::Caption);
-    setFixedSize(ClientWidth, ClientHeight);
-    QFont base(FontFamily);
-    base.setPointSize(FontPointSize);
-    setFont(base);
+    SetClientSize(ClientWidth, ClientHeight);
+    setFont(DesignFont());
     BuildControls();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
 }
 
 void TAdvertiseForm::BuildControls() {
@@ -176,29 +161,13 @@ void TAdvertiseForm::BuildControls() {
     Label7 = MakeLabel(this, "Label7", ContactRect, false, "black");
     Label7->setText(texts::Contact); // fixed: the show handler leaves it alone
 
-    CloseBtn = new QToolButton(this);
-    CloseBtn->setObjectName("CloseBtn");
-    CloseBtn->setAutoRaise(true);
-    CloseBtn->setIcon(GlyphIcon(TGlyph::Close));
-    CloseBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    CloseBtn->setGeometry((ClientWidth - CloseWidth) / 2, CloseTop, CloseWidth, CloseHeight);
+    CloseBtn = FlatButton(this, "CloseBtn", TGlyph::Close,
+                          QRect((ClientWidth - CloseWidth) / 2, CloseTop, CloseWidth, CloseHeight));
     connect(CloseBtn, &QToolButton::clicked, this, &TAdvertiseForm::CloseBtnClick);
-
-    // Esc closes from any control.
-    InstallKeyPreview(this, [this](int key) { return FormKeyDown(key); });
 }
 
-bool TAdvertiseForm::FormKeyDown(int key) {
-    if (key != Qt::Key_Escape)
-        return false;
-    reject();
-    return true;
-}
-
-void TAdvertiseForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        ShowForm();
+void TAdvertiseForm::FormShow() {
+    ShowForm();
 }
 
 void TAdvertiseForm::ShowForm() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "screens/ServiceDialog.h"
 
 class QLabel;
 class QToolButton;
@@ -8,7 +8,7 @@ class QToolButton;
 // The about window: the program's edition, what the full edition can do, and
 // whom to ask. It talks to nothing. Created anew for each opening from the
 // main window, shown modally and destroyed when it closes.
-class TAdvertiseForm : public QDialog {
+class TAdvertiseForm : public TServiceDialog {
     Q_OBJECT
 public:
     explicit TAdvertiseForm(QWidget* owner = nullptr);
@@ -25,14 +25,11 @@ public:
     QToolButton* CloseBtn = nullptr;
 
     void CloseBtnClick();
-    // Esc closes the window; other keys are left alone. True when taken.
-    bool FormKeyDown(int key);
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    // Esc (FormKeyDown) closes the window; other keys are left alone.
 
 private:
     void BuildControls();
+    void FormShow() override; // runs the window's show handler, ShowForm
     void ShowForm();
 };
 

@@ -4,12 +4,11 @@
 #include "catalogue/ParameterCatalogue.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
+#include "present/ValueFormat.h"
 #include "screens/COMErrorForm.h"
 #include "screens/FitFont.h"
 #include "screens/Glyphs.h"
-#include "screens/KeyPreview.h"
 #include "screens/LiveRecording.h"
-#include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 
 #include <QFrame>
@@ -146,7 +145,8 @@ QString Show(const char* cp1251) {
 
 } // namespace
 
-TBlockDataForm::TBlockDataForm(TBlockLink& link, QWidget* owner) : QDialog(owner), Link(link) {
+TBlockDataForm::TBlockDataForm(TBlockLink& link, QWidget* owner)
+    : TServiceDialog(owner), Link(link) {
     setObjectName("BlockDataForm");
     setWindowTitle(texts::Caption);
     setFixedSize(ClientWidth, ClientHeight);
@@ -244,12 +244,7 @@ void TBlockDataForm::BuildControls() {
                            StatusBar->sizeHint().height());
 
     // Esc closes from any control.
-    InstallKeyPreview(this, [this](int key) {
-        if (key != Qt::Key_Escape)
-            return false;
-        reject();
-        return true;
-    });
+    PreviewKeys();
 }
 
 // The context menu (right click anywhere in the window) and its short cuts,

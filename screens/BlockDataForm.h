@@ -1,9 +1,9 @@
 #pragma once
 
 #include "link/BlockLink.h"
+#include "screens/ServiceDialog.h"
 #include "settings/ReceiveSettings.h"
 
-#include <QDialog>
 #include <QElapsedTimer>
 
 class QFrame;
@@ -29,7 +29,7 @@ struct TLivePoll {
 // While shown it polls the block at the chosen period and shows the value of
 // every active channel and the block's operation time. It holds the link to
 // the block that the main window owns and hands every window.
-class TBlockDataForm : public QDialog {
+class TBlockDataForm : public TServiceDialog {
     Q_OBJECT
 public:
     explicit TBlockDataForm(TBlockLink& link, QWidget* owner = nullptr);

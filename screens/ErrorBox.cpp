@@ -1,6 +1,7 @@
 #include "screens/ErrorBox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -21,6 +22,13 @@ void ShowErrorMessageWithDetails(const char* text, const char* caption, const ch
     box.setWindowFlag(Qt::WindowStaysOnTopHint); // system-modal: above everything
     if (details && *details)
         box.setDetailedText(QString::fromUtf8(details));
+    // OK is the default and the only button Return presses: the details
+    // button, focused once it was used, does not take the default over.
+    const QAbstractButton* ok = box.button(QMessageBox::Ok);
+    for (QPushButton* button : box.findChildren<QPushButton*>())
+        if (button != ok)
+            button->setAutoDefault(false);
+    box.setDefaultButton(QMessageBox::Ok);
     box.exec();
 }
 

@@ -1,17 +1,13 @@
 #include "screens/ErrorForm.h"
 
-#include "catalogue/Cp1251.h"
 #include "link/BlockLink.h"
-#include "link/LinkState.h"
-#include "screens/Glyphs.h"
+#include "screens/Controls.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -52,10 +48,6 @@ constexpr QColor ListBackground(192, 220, 192); // 12639424
 constexpr QColor ReasonBackground(255, 0, 0);
 constexpr QColor ReasonText(255, 255, 0);
 
-QString Show(const std::string& cp1251) {
-    return QString::fromStdString(Cp1251ToUtf8(cp1251.c_str()));
-}
-
 // The check list. It reports a click of the technician once the list has
 // taken it in: a mouse click (selecting a row or ticking its box), or a key
 // that moved the current row or ticked or unticked it. Rows that the window
@@ -90,42 +82,33 @@ private:
     static int TickOf(const QListWidgetItem* item) { return item ? int(item->checkState()) : -1; }
 };
 
-QToolButton* FlatButton(QWidget* parent, const char* name, TGlyph picture, int top) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setIcon(GlyphIcon(picture));
+QToolButton* Button(QWidget* parent, const char* name, TGlyph picture, int top) {
+    QToolButton* button =
+        FlatButton(parent, name, picture, QRect(ButtonLeft, top, ButtonWidth, ButtonHeight));
     button->setIconSize(QSize(ButtonIconSize, ButtonIconSize));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setFocusPolicy(Qt::TabFocus); // reached by Tab; a click leaves the focus where it was
-    button->setGeometry(ButtonLeft, top, ButtonWidth, ButtonHeight);
     return button;
 }
 
 } // namespace
 
-TErrorForm::TErrorForm(TBlockLink& link, QWidget* owner) : QDialog(owner), link_(link) {
+TErrorForm::TErrorForm(TBlockLink& link, QWidget* owner) : TServiceDialog(owner), link_(link) {
     setObjectName("ErrorForm");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(ClientWidth, ClientHeight);
+    SetClientSize(ClientWidth, ClientHeight);
     BuildControls();
 
     InfoTimer = new QTimer(this);
     InfoTimer->setObjectName("InfoTimer");
     InfoTimer->setInterval(RefreshMs);
     connect(InfoTimer, &QTimer::timeout, this, &TErrorForm::TimerTick);
-
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TErrorForm::BuildControls() {
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
-    QFont bold = font();
-    bold.setBold(true);
-    Label1->setFont(bold);
+    Label1->setFont(Bold(font()));
     Label1->setAlignment(Qt::AlignCenter);
     QPalette labelPalette = Label1->palette();
     labelPalette.setColor(QPalette::WindowText, Qt::black);
@@ -153,10 +136,10 @@ void TErrorForm::BuildControls() {
     ErrorList->setPalette(listPalette);
     ErrorList->setGeometry(ListRect);
 
-    ReloadBtn = FlatButton(this, "ReloadBtn", TGlyph::Reload, ReloadTop);
-    ClrBtn = FlatButton(this, "ClrBtn", TGlyph::Discard, ClrTop);
-    ClrAllBtn = FlatButton(this, "ClrAllBtn", TGlyph::ClearAll, ClrAllTop);
-    CloseBtn = FlatButton(this, "CloseBtn", TGlyph::Close, CloseTop);
+    ReloadBtn = Button(this, "ReloadBtn", TGlyph::Reload, ReloadTop);
+    ClrBtn = Button(this, "ClrBtn", TGlyph::Discard, ClrTop);
+    ClrAllBtn = Button(this, "ClrAllBtn", TGlyph::ClearAll, ClrAllTop);
+    CloseBtn = Button(this, "CloseBtn", TGlyph::Close, CloseTop);
     connect(ReloadBtn, &QToolButton::clicked, this, &TErrorForm::ReloadClick);
     connect(ClrBtn, &QToolButton::clicked, this, &TErrorForm::ClearErrorClick);
     connect(ClrAllBtn, &QToolButton::clicked, this, &TErrorForm::ClearAllClick);
@@ -169,18 +152,16 @@ void TErrorForm::BuildControls() {
     setTabOrder(ClrAllBtn, CloseBtn);
     setTabOrder(CloseBtn, ErrorReasonEd);
 
-    // The window sees keys before its controls: Esc closes from any of them.
-    // A click on the reason box is seen here too.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    // Enter on a button and a click on the reason box are seen here (Esc
+    // is the key preview's).
+    for (QToolButton* button : {ReloadBtn, ClrBtn, ClrAllBtn, CloseBtn})
+        button->installEventFilter(this);
+    ErrorReasonEd->installEventFilter(this);
 }
 
 bool TErrorForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        FormKeyDown(key);
-        if (key == Qt::Key_Escape)
-            return true;
         // Enter presses the focused button, as Space does.
         auto* button = qobject_cast<QToolButton*>(watched);
         if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
@@ -192,12 +173,6 @@ bool TErrorForm::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         ClickErr();
     return QDialog::eventFilter(watched, event);
-}
-
-void TErrorForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TErrorForm::FormShow() {
@@ -305,19 +280,9 @@ void TErrorForm::OKErrorClick() {
     reject();
 }
 
-void TErrorForm::FormKeyDown(int key) {
-    if (key == Qt::Key_Escape)
-        reject();
-}
-
-void TErrorForm::done(int result) {
-    CloseWin();
-    QDialog::done(result);
-}
-
 void TErrorForm::CloseWin() {
     InfoTimer->stop();
-    CloseComErrorForm();
+    TServiceDialog::CloseWin();
 }
 
 void TErrorForm::StartInfoTimer() {

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "catalogue/FaultCatalogue.h"
-#include "screens/FaultRows.h"
-
-#include <QDialog>
+#include "present/FaultRows.h"
+#include "screens/ServiceDialog.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -22,7 +21,7 @@ class TBlockLink;
 //
 // Created anew for each opening from the main window, shown modally and
 // destroyed when it closes.
-class TErrorForm : public QDialog {
+class TErrorForm : public TServiceDialog {
     Q_OBJECT
 public:
     explicit TErrorForm(TBlockLink& link, QWidget* owner = nullptr);
@@ -43,7 +42,7 @@ public:
     int32_t ErrorCount = 0;
     std::array<std::string, FaultCount> ErrorReasons;
 
-    void FormShow();
+    void FormShow() override;
     void ReloadClick();     // reads the faults and rebuilds the list
     void ClearAllClick();   // clears every fault in the block
     void ClearErrorClick(); // clears the ticked faults in the block
@@ -51,14 +50,9 @@ public:
     void TimerTick();
     void ClearErrorWin(); // empties the reason box and the list
     void OKErrorClick();
-    void FormKeyDown(int key);
-    void CloseWin();
-
-public slots:
-    void done(int result) override;
+    void CloseWin() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -2,15 +2,13 @@
 
 #include "link/BlockLink.h"
 #include "link/CommandSet.h"
-#include "link/LinkState.h"
+#include "present/InformTexts.h"
+#include "screens/Controls.h"
 #include "screens/FitFont.h"
-#include "screens/Glyphs.h"
-#include "screens/KeyPreview.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -23,20 +21,12 @@ using namespace informchart;
 
 namespace {
 
+// The window's own texts; the labels it shares with the command-line tool
+// are in present/InformTexts.h.
 namespace texts {
 constexpr const char* Caption = "Information";
-constexpr const char* WholeTime = "Whole working time";
 constexpr const char* EngineTimes = "Engine working times";
 constexpr const char* OnModes = "on modes";
-constexpr const char* ProgramVersion = "Program version";
-constexpr const char* CalibrateVersion = "Calibrate version";
-constexpr const char* RevisionCode = "Revision code";
-constexpr const char* ApplicationIdentifier = "Application identifier";
-constexpr const char* RackZeroPosition = "Rack zero position";
-constexpr const char* Rest = "High turnovers and small loads";
-constexpr const char* NearIdle = "Turnovers close to idle";
-constexpr const char* PartialLoads = "The Mode of partial loads";
-constexpr const char* MaximumLoads = "The Mode of maximum loads";
 constexpr const char* Close = "Close";
 constexpr const char* WholeTimeDesign = "0 ";
 } // namespace texts
@@ -54,8 +44,6 @@ constexpr QColor Red(255, 0, 0);
 // Geometry, in pixels; inside a panel relative to the panel.
 constexpr int ClientWidth = 471;
 constexpr int ClientHeight = 385;
-constexpr int FontPointSize = 8;
-constexpr const char* FontFamily = "MS Sans Serif";
 
 constexpr QRect Bevel2Rect(4, 4, 217, 375);
 constexpr QRect Panel2Rect(12, 12, 201, 49);
@@ -83,16 +71,16 @@ constexpr int ShadowWidth = 41;
 constexpr int TimeFieldLeft[BarCount] = {66, 116, 166, 18};
 constexpr int TimeFieldWidth[BarCount] = {47, 47, 45, 45};
 const QColor BarColour[BarCount] = {Yellow, Blue, Red, Salmon};
-const char* const BarLegend[BarCount] = {texts::NearIdle, texts::PartialLoads, texts::MaximumLoads,
-                                         texts::Rest};
+const char* const BarLegend[BarCount] = {informtexts::NearIdle, informtexts::PartialLoads,
+                                         informtexts::MaximumLoads, informtexts::Rest};
 
 // The legend, top to bottom: square, its shadow, its label.
 constexpr int LegendCount = 4;
 const char* const LegendSquareNames[LegendCount] = {"Shape5", "Shape6", "Shape7", "Shape8"};
 const char* const LegendShadowNames[LegendCount] = {"Shape13", "Shape14", "Shape15", "Shape16"};
 const char* const LegendLabelNames[LegendCount] = {"Label1", "Label2", "Label3", "Label4"};
-const char* const LegendTexts[LegendCount] = {texts::Rest, texts::NearIdle, texts::PartialLoads,
-                                              texts::MaximumLoads};
+const char* const LegendTexts[LegendCount] = {informtexts::Rest, informtexts::NearIdle,
+                                              informtexts::PartialLoads, informtexts::MaximumLoads};
 const QColor LegendColour[LegendCount] = {Salmon, Yellow, Blue, Red};
 constexpr QPoint LegendSquareAt[LegendCount] = {{10, 12}, {10, 44}, {10, 78}, {10, 110}};
 constexpr QPoint LegendShadowAt[LegendCount] = {{12, 14}, {12, 46}, {12, 80}, {12, 112}};
@@ -101,14 +89,11 @@ constexpr int LegendSquare = 20;
 constexpr int LegendShadow = 21;
 
 // The identification, top to bottom: label, edit, text.
-constexpr int IdentRows = 5;
+using informtexts::IdentRows;
 const char* const IdentLabelNames[IdentRows] = {"Label9", "Label10", "Label11", "Label12",
                                                 "Label13"};
 const char* const IdentEditNames[IdentRows] = {"DrawEdit", "VerEdit", "RevEdit", "CalEdit",
                                                "SrposEdit"};
-const char* const IdentTexts[IdentRows] = {texts::ProgramVersion, texts::CalibrateVersion,
-                                           texts::RevisionCode, texts::ApplicationIdentifier,
-                                           texts::RackZeroPosition};
 constexpr QPoint IdentLabelAt[IdentRows] = {
     {232, 14}, {232, 48}, {231, 82}, {232, 118}, {231, 152}};
 constexpr int IdentEditLeft = 408;
@@ -117,12 +102,6 @@ constexpr int IdentEditWidth = 41;
 constexpr int IdentEditHeight = 21;
 // Only the program version's edit has the field colour.
 constexpr int FieldColouredIdentRows = 1;
-
-QFont Bold(const QFont& base) {
-    QFont f = base;
-    f.setBold(true);
-    return f;
-}
 
 // A filled rectangle with a one-pixel outline.
 QFrame* Shape(QWidget* parent, const char* name, const QRect& place, const QColor& fill,
@@ -193,13 +172,11 @@ void SetText(QLineEdit* edit, const QString& text, const QFont& base) {
 
 } // namespace
 
-TInformForm::TInformForm(TBlockLink& link, QWidget* owner) : QDialog(owner), link_(link) {
+TInformForm::TInformForm(TBlockLink& link, QWidget* owner) : TServiceDialog(owner), link_(link) {
     setObjectName("InformForm");
     setWindowTitle(texts::Caption);
-    QFont font(FontFamily);
-    font.setPointSize(FontPointSize);
-    setFont(font);
-    setFixedSize(ClientWidth, ClientHeight);
+    setFont(DesignFont());
+    SetClientSize(ClientWidth, ClientHeight);
     BuildControls();
 
     InfoTimer = new QTimer(this);
@@ -282,22 +259,8 @@ void TInformForm::BuildControls() {
         Label(panel3, LegendLabelNames[i], LegendLabelAt[i], false);
     }
 
-    OKInform = new QToolButton(this);
-    OKInform->setObjectName("OKInform");
-    OKInform->setAutoRaise(true);
-    OKInform->setIcon(GlyphIcon(TGlyph::Close));
-    OKInform->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    OKInform->setGeometry(OKInformRect);
+    OKInform = FlatButton(this, "OKInform", TGlyph::Close, OKInformRect);
     connect(OKInform, &QToolButton::clicked, this, &TInformForm::OKInformClick);
-
-    // Esc closes from any control.
-    InstallKeyPreview(this, [this](int key) { return FormKeyDown(key); });
-}
-
-void TInformForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TInformForm::FormShow() {
@@ -311,13 +274,14 @@ void TInformForm::FormShow() {
     const struct {
         const char* name;
         const char* text;
-    } labels[] = {
-        {"Label5", texts::WholeTime}, {"Label7", texts::EngineTimes}, {"Label8", texts::OnModes}};
+    } labels[] = {{"Label5", informtexts::WholeTime},
+                  {"Label7", texts::EngineTimes},
+                  {"Label8", texts::OnModes}};
     for (const auto& l : labels)
         findChild<QLabel*>(l.name)->setText(l.text);
     for (int r = 0; r < IdentRows; ++r) {
         auto* label = findChild<QLabel*>(IdentLabelNames[r]);
-        label->setText(IdentTexts[r]);
+        label->setText(informtexts::IdentLabels[r]);
         label->adjustSize();
     }
     for (int i = 0; i < LegendCount; ++i) {
@@ -376,25 +340,7 @@ void TInformForm::OKInformClick() {
     reject();
 }
 
-void TInformForm::done(int result) {
-    CloseWin();
-    QDialog::done(result);
-}
-
 void TInformForm::CloseWin() {
     InfoTimer->stop();
-    CloseComErrorForm();
-}
-
-void TInformForm::keyPressEvent(QKeyEvent* event) {
-    if (!FormKeyDown(event->key()))
-        QDialog::keyPressEvent(event);
-}
-
-bool TInformForm::FormKeyDown(int key) {
-    // Esc closes, whatever the shift state.
-    if (key != Qt::Key_Escape)
-        return false;
-    reject();
-    return true;
+    TServiceDialog::CloseWin();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "screens/InformChart.h"
+#include "present/InformChart.h"
+#include "screens/ServiceDialog.h"
 
-#include <QDialog>
+#include <cstdint>
 
 class TBlockLink;
-#include <cstdint>
 
 class QFrame;
 class QLabel;
@@ -17,7 +17,7 @@ class QToolButton;
 // position and the engine's working times, as numbers and as a bar chart.
 // While shown it polls the block every 300 ms. Created anew for each opening
 // from the main window, shown modally and destroyed when it closes.
-class TInformForm : public QDialog {
+class TInformForm : public TServiceDialog {
     Q_OBJECT
 public:
     explicit TInformForm(TBlockLink& link, QWidget* owner = nullptr);
@@ -46,24 +46,15 @@ public:
     QToolButton* OKInform = nullptr;
     QTimer* InfoTimer = nullptr;
 
-    void FormShow();
+    void FormShow() override;
     // One poll: working times, then the identification if they came.
     void InfoTimerTick();
     void OKInformClick();
-    void CloseWin();
-
-public slots:
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void CloseWin() override;
 
 private:
     TBlockLink& link_;
     void BuildControls();
-    // True when the key was the window's own (Esc closes).
-    bool FormKeyDown(int key);
     void ShowChart(const TInformChart& chart);
 };
 

@@ -2,33 +2,24 @@
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QObject>
 #include <QWidget>
 #include <utility>
 
-namespace {
+TKeyPreview::TKeyPreview(QWidget* window, std::function<bool(int)> handler)
+    : QObject(window), window_(window), handler_(std::move(handler)) {}
 
-// Owned by the window, so it goes with it.
-class TKeyPreview : public QObject {
-public:
-    TKeyPreview(QWidget* window, std::function<bool(int)> handler)
-        : QObject(window), handler_(std::move(handler)) {}
+void TKeyPreview::Cover() {
+    // Installing the same filter again moves it, it does not add a second.
+    for (QWidget* child : window_->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && handler_(static_cast<QKeyEvent*>(event)->key()))
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<bool(int)> handler_;
-};
-
-} // namespace
+bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && handler_(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
 
 void InstallKeyPreview(QWidget* window, std::function<bool(int key)> handler) {
-    auto* preview = new TKeyPreview(window, std::move(handler));
-    for (QWidget* child : window->findChildren<QWidget*>())
-        child->installEventFilter(preview);
+    (new TKeyPreview(window, std::move(handler)))->Cover();
 }

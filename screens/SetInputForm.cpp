@@ -1,21 +1,16 @@
 #include "screens/SetInputForm.h"
 
-#include "catalogue/Cp1251.h"
 #include "catalogue/ParameterCatalogue.h"
 #include "link/BlockLink.h"
 #include "link/CPDrv.h"
 #include "platform/PortLink.h"
-#include "screens/Glyphs.h"
-#include "screens/KeyPreview.h"
+#include "screens/Controls.h"
 #include "settings/ChannelSlots.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
-#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
@@ -71,18 +66,27 @@ constexpr int CancelLeft = 12;
 constexpr int OKLeft = ClientWidth - 12 - ButtonWidth;
 constexpr int PopupExtra = 24; // room for the scroll bar of a channel list
 
-constexpr int FontPointSize = 8;
-constexpr const char* FontFamily = "MS Sans Serif"; // the nearest font where it is missing
-// Bold lime on blue; a style sheet, since a style may shade a palette colour.
+// The lists' colours are style sheets, since a style may shade a palette
+// colour. The count: bold lime on blue.
 constexpr const char* CountBoxStyle =
     "QComboBox { color: rgb(0, 255, 0); background-color: rgb(0, 0, 255);"
     " border: 1px solid rgb(0, 0, 128); padding-left: 4px; }";
 constexpr QColor ChannelBackground(240, 202, 166);
+constexpr int DropDownWidth = 16;
+constexpr int ArrowHalfWidth = 4;
+constexpr int ArrowHeight = 5;
 
-QFont Bold(const QFont& base) {
-    QFont f = base;
-    f.setBold(true);
-    return f;
+// Flat light orange, its drop-down button too; the button's arrow is a
+// triangle made of borders, the sides in the background's colour.
+QString ChannelBoxStyle() {
+    return QString("QComboBox { background-color: %1; border: 1px solid gray; padding-left: 2px; }"
+                   " QComboBox::drop-down { background-color: %1; border: none; width: %2px; }"
+                   " QComboBox::down-arrow { width: 0px; height: 0px; border-left: %3px solid %1;"
+                   " border-right: %3px solid %1; border-top: %4px solid black; }")
+        .arg(ChannelBackground.name())
+        .arg(DropDownWidth)
+        .arg(ArrowHalfWidth)
+        .arg(ArrowHeight);
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QRect& geometry,
@@ -104,13 +108,6 @@ QComboBox* MakeList(QWidget* parent, const QString& name, const QRect& geometry)
     return box;
 }
 
-void Colour(QComboBox* box, const QColor& background) {
-    QPalette palette = box->palette();
-    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Base})
-        palette.setColor(role, background);
-    box->setPalette(palette);
-}
-
 QFrame* MakeBevel(QWidget* parent, const char* name, const QRect& geometry) {
     auto* bevel = new QFrame(parent);
     bevel->setObjectName(name);
@@ -120,13 +117,9 @@ QFrame* MakeBevel(QWidget* parent, const char* name, const QRect& geometry) {
 }
 
 QToolButton* MakeButton(QWidget* parent, const char* name, TGlyph picture, int left) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAutoRaise(true);
-    button->setIcon(GlyphIcon(picture));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QToolButton* button =
+        FlatButton(parent, name, picture, QRect(left, ButtonTop, ButtonWidth, ButtonHeight));
     button->setFont(Bold(parent->font()));
-    button->setGeometry(left, ButtonTop, ButtonWidth, ButtonHeight);
     return button;
 }
 
@@ -142,10 +135,6 @@ void TakeChoice(const QComboBox* box, int32_t& setting) {
         setting = box->currentIndex();
 }
 
-QString Show(const char* cp1251) {
-    return QString::fromStdString(Cp1251ToUtf8(cp1251));
-}
-
 // One item per catalogue row offered: "rpm_x  (Routine engine speed)".
 QStringList ChannelItems() {
     const int count = std::clamp(int(ParamChoiceCount), 0, ParameterCount);
@@ -156,7 +145,7 @@ QStringList ChannelItems() {
     return items;
 }
 
-QString PortToolTip(const platform::TPortLink& link) {
+QString PortToolTip(const platform::PortLink& link) {
     const QString path = QString::fromStdString(link.path);
     const QString target = QString::fromStdString(link.target);
     const QString resolved = QString::fromStdString(link.resolved);
@@ -173,17 +162,14 @@ QString PortToolTip(const platform::TPortLink& link) {
 
 } // namespace
 
-TSetInputForm::TSetInputForm(TBlockLink& link, QWidget* owner) : QDialog(owner), link_(link) {
+TSetInputForm::TSetInputForm(TBlockLink& link, QWidget* owner)
+    : TServiceDialog(owner), link_(link) {
     setObjectName("SetInputForm");
     setWindowTitle(texts::Caption);
-    setFixedSize(ClientWidth, ClientHeight);
-    QFont base(FontFamily);
-    base.setPointSize(FontPointSize);
-    setFont(base);
+    SetClientSize(ClientWidth, ClientHeight);
+    setFont(DesignFont());
     BuildControls();
     SavedPortIndex = ReceiveSettings.PortIndex;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
 }
 
 void TSetInputForm::BuildControls() {
@@ -199,13 +185,14 @@ void TSetInputForm::BuildControls() {
     MakeBevel(this, "Bevel1",
               QRect(Margin, RowsBevelTop, ClientWidth - 2 * Margin,
                     RowsTop - RowsBevelTop + (MaxChannels - 1) * RowStep + LineHeight + 6));
+    const QString channelStyle = ChannelBoxStyle();
     for (int r = 0; r < MaxChannels; ++r) {
         const int top = RowsTop + r * RowStep;
         RowLabels[r] = MakeLabel(this, QString("Label%1").arg(r + 6),
                                  QRect(RowLabelLeft, top, RowLabelWidth, LineHeight));
         ChannelBoxes[r] = MakeList(this, QString("ComboBox%1").arg(r + 2),
                                    QRect(ChannelBoxLeft, top, ChannelBoxWidth, LineHeight));
-        Colour(ChannelBoxes[r], ChannelBackground);
+        ChannelBoxes[r]->setStyleSheet(channelStyle);
         RowLabels[r]->hide();
         ChannelBoxes[r]->hide();
     }
@@ -225,22 +212,6 @@ void TSetInputForm::BuildControls() {
     connect(SetInputCancel, &QToolButton::clicked, this, &TSetInputForm::SetInputCancelClick);
     SetInputOK = MakeButton(this, "SetInputOK", TGlyph::Ok, OKLeft);
     connect(SetInputOK, &QToolButton::clicked, this, &TSetInputForm::SetInputOKClick);
-
-    // Esc closes from any control.
-    InstallKeyPreview(this, [this](int key) { return FormKeyDown(key); });
-}
-
-bool TSetInputForm::FormKeyDown(int key) {
-    if (key != Qt::Key_Escape)
-        return false;
-    reject();
-    return true;
-}
-
-void TSetInputForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TSetInputForm::FormShow() {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "screens/ServiceDialog.h"
 #include "settings/ReceiveSettings.h"
 
-#include <QDialog>
 #include <cstdint>
 
 class QComboBox;
@@ -15,7 +15,7 @@ class TBlockLink;
 // by each channel. A port change takes effect at once (the port closes and
 // reopens); the other choices only on OK. Created anew for each opening from
 // the main window, shown modally and destroyed when it closes.
-class TSetInputForm : public QDialog {
+class TSetInputForm : public TServiceDialog {
     Q_OBJECT
 public:
     explicit TSetInputForm(TBlockLink& link, QWidget* owner = nullptr);
@@ -44,17 +44,13 @@ public:
     // Goes back to the port of the moment the window was shown (reopening it
     // only if it changed) and closes, dropping the other choices.
     void SetInputCancelClick();
-    // Esc closes the window and drops the choices (a port change stays).
-    // True when the key was taken.
-    bool FormKeyDown(int key);
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    // Esc (FormKeyDown) closes the window and drops the choices (a port
+    // change stays).
 
 private:
     TBlockLink& link_;
     void BuildControls();
-    void FormShow();
+    void FormShow() override;
     void UpdatePortToolTips();
 };
 

@@ -16,18 +16,19 @@ declare -A allowed=(
   [catalogue]="catalogue"
   [link]="link platform catalogue"
   [settings]="settings link platform catalogue"
+  [present]="present link catalogue"
   [trace]="trace"
-  [screens]="screens record trace settings link platform catalogue"
-  [app]="app screens record trace settings link platform catalogue"
+  [screens]="screens present record trace settings link platform catalogue"
+  [app]="app screens present record trace settings link platform catalogue"
   [sim]="sim catalogue"
-  [record]="record link platform catalogue"
-  [tools]="tools record settings link platform catalogue"
+  [record]="record present link platform catalogue"
+  [tools]="tools present record settings link platform catalogue"
 )
-no_widgets="platform catalogue link settings sim record tools trace"
+no_widgets="platform catalogue link settings present sim record tools trace"
 # Every call to the operating system goes through platform/: the layers
 # above it include no POSIX or Linux header (the simulator, which plays
 # the far end of a line, is no layer above it).
-no_system_headers="catalogue link settings record trace screens app tools"
+no_system_headers="catalogue link settings present record trace screens app tools"
 system_header='^(unistd|fcntl|termios|poll|pthread|dirent|dlfcn|signal|syslog|pwd|grp)\.h$|^(sys|linux|asm)/'
 
 failures=0

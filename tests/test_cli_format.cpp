@@ -1,6 +1,7 @@
 // What quenbor-cli writes besides the recording: the working times and
 // faults as the windows show them, and the cycle statistics.
 #include "link/CommandSet.h"
+#include "present/InformChart.h"
 #include "record/BlockText.h"
 #include "tools/LiveStats.h"
 
@@ -25,7 +26,7 @@ TEST(CliFormat, WorkingTimesInHoursAndMinutes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(HoursMinutes(c.hours), c.text);
+        EXPECT_EQ(WorkTimeText(c.hours), c.text);
     }
 
     TWorkingTimes more; // the three modes add up to more than the whole

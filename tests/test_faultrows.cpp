@@ -1,6 +1,6 @@
 // The rows of the errors window without widgets: row texts and the fault
 // index behind each row.
-#include "screens/FaultRows.h"
+#include "present/FaultRows.h"
 
 #include <gtest/gtest.h>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 // The working-time chart of the information window: times, scale, bar tops
 // and heights, shadows, bar time field places and texts.
-#include "screens/InformChart.h"
+#include "present/InformChart.h"
 
 #include <array>
 #include <gtest/gtest.h>

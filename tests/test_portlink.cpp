@@ -40,7 +40,7 @@ protected:
 
 TEST_P(PortLinkTest, SaysWhereThePortLeads) {
     const LinkCase& c = GetParam();
-    const platform::TPortLink link = platform::QueryPortLink(c.number);
+    const platform::PortLink link = platform::QueryPortLink(c.number);
     EXPECT_EQ(link.path, "dosdevices/com" + std::to_string(c.number));
     EXPECT_EQ(link.exists, c.exists);
     EXPECT_EQ(link.isLink, c.isLink);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PortLinkNoFolder, NothingLinkedWithoutDosdevices) {
     TempWorkDir dir;
-    const platform::TPortLink link = platform::QueryPortLink(1);
+    const platform::PortLink link = platform::QueryPortLink(1);
     EXPECT_EQ(link.path, "dosdevices/com1");
     EXPECT_FALSE(link.exists);
     EXPECT_TRUE(link.resolved.empty());

@@ -55,7 +55,7 @@ double MsBetween(Clock::time_point from, Clock::time_point to) {
 
 } // namespace
 
-int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* out) {
+int RunLive(TCliLink& link, const TLiveRun& run, platform::StopSignals& stop, std::FILE* out) {
     const int count = run.ChannelCount;
     const TRecordChannels channels = ChannelDefs(count);
     TRecorderOptions options;

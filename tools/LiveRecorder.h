@@ -3,7 +3,9 @@
 #include <cstdio>
 
 class TCliLink;
-class TStopSignals;
+namespace platform {
+class StopSignals;
+}
 
 // What one recording polls, and when it ends. The channels are the first
 // ChannelCount entries of the global ChannelSlots.
@@ -27,4 +29,4 @@ struct TLiveRun {
 // count, the time or a stop signal, after the line of the poll under way.
 // Returns the exit status: 1 when the block is not answering at the end or
 // the port took no bytes, 4 when out could not be written.
-int RunLive(TCliLink& link, const TLiveRun& run, TStopSignals& stop, std::FILE* out);
+int RunLive(TCliLink& link, const TLiveRun& run, platform::StopSignals& stop, std::FILE* out);

@@ -32,7 +32,7 @@ struct TAdapterRow {
 
 struct TComLinkRow {
     int Number = 0; // 1 = COM1
-    platform::TPortLink Link;
+    platform::PortLink Link;
 };
 
 struct TPortReport {

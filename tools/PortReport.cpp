@@ -66,7 +66,7 @@ void Table(const std::vector<Cells>& rows, std::string& out) {
 }
 
 std::string LinkLine(const TComLinkRow& com) {
-    const platform::TPortLink& link = com.Link;
+    const platform::PortLink& link = com.Link;
     std::string line = ComName(com.Number) + ColumnGap;
     if (!link.exists)
         return line + "not linked";

@@ -35,7 +35,7 @@ void LoadReceiveSettings(const TCliOptions& options) {
     FillChannelSlots(ReceiveSettings, ChannelSlots);
 }
 
-int Live(TCliLink& link, const TCliOptions& options, TStopSignals& stop) {
+int Live(TCliLink& link, const TCliOptions& options, platform::StopSignals& stop) {
     std::FILE* out = stdout;
     if (!options.Output.empty()) {
         out = std::fopen(options.Output.c_str(), "w");
@@ -80,12 +80,12 @@ int main(int argc, char** argv) {
     if (options.Command == TCliCommand::Ports)
         return RunPorts(options, stdout);
 
-    IgnoreBrokenPipe();
+    platform::IgnoreBrokenPipe();
     // Before anything can start a thread: the stop signals are held back on
     // every thread, and taken between polls.
-    std::unique_ptr<TStopSignals> stop;
+    std::unique_ptr<platform::StopSignals> stop;
     if (options.Command == TCliCommand::Live)
-        stop = std::make_unique<TStopSignals>();
+        stop = std::make_unique<platform::StopSignals>();
     QCoreApplication app(argc, argv); // the port component's timer needs it
 
     LoadReceiveSettings(options);

@@ -2,6 +2,7 @@
 #include "TempWorkDir.h"
 #include "app/MainForm.h"
 #include "screens/AdvertiseForm.h"
+#include "tests/qt/WindowFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -11,20 +12,6 @@
 #include <functional>
 
 namespace {
-
-// Runs `step` on the next modal window that appears, then closes it.
-void OnNextModal(std::function<void(QWidget*)> step) {
-    QTimer::singleShot(0, [step] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            OnNextModal(step);
-            return;
-        }
-        step(modal);
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-    });
-}
 
 QStringList Texts(const QWidget* w) {
     QStringList texts{w->windowTitle()};

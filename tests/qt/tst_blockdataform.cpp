@@ -5,14 +5,14 @@
 #include "link/CPDrv.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
+#include "present/ValueFormat.h"
 #include "screens/BlockDataForm.h"
 #include "screens/COMErrorForm.h"
 #include "screens/ErrorBox.h"
-#include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
-#include "tests/qt/ProgramWindows.h"
+#include "tests/qt/WindowFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,22 +26,6 @@
 
 namespace {
 
-constexpr int FastPeriodIndex = 3; // 50 ms
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes FrameBytes(const sim::Frame& f) {
-    return Bytes(f.bytes.begin(), f.bytes.end());
-}
-
-Bytes SetChannelFrame(int slot, int32_t address) {
-    Bytes b = {0x09, 0x85, uint8_t(slot), uint8_t(address & 0xFF), uint8_t(address >> 8 & 0xFF)};
-    b.push_back(uint8_t(b[0] + b[1] + b[2] + b[3] + b[4]));
-    return b;
-}
-
-const Bytes PollFrame = {0x09, 0x84, 0x00, 0x00, 0x0F, 0x9C};
-
 // A raw word for a catalogue row that exercises its sign and divisor.
 uint16_t RawFor(int row) {
     return uint16_t(0x7F00 + row * 0x0123);
@@ -49,13 +33,8 @@ uint16_t RawFor(int row) {
 
 } // namespace
 
-class TestBlockDataForm : public QObject {
+class TestBlockDataForm : public QObject, public TWindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<SimulatedBlock> line_;
-    sim::BlockSimulator* sim_ = nullptr;
-
-    std::vector<sim::Frame> frames() const { return sim_->Frames(); }
 
     // Index of the first poll frame at or after `from`, or -1.
     int firstPoll(size_t from = 0) const {
@@ -81,14 +60,9 @@ private slots:
     void init() {
         sim::SimOptions options;
         options.engine = false;
-        line_ = std::make_unique<SimulatedBlock>(options);
-        QVERIFY(line_->started());
-        sim_ = &line_->block;
-        ResetReceiveSettings();
-        ResetChannelSlots();
-        CreateProgramWindows();
+        QVERIFY(startBlock(options));
+        makeWindows();
         ReceiveSettings.PeriodIndex = FastPeriodIndex;
-        MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
         QVERIFY(BlockDataForm->SetCommPort());
         sim_->ClearLog();
     }
@@ -96,8 +70,7 @@ private slots:
     void cleanup() {
         DeleteProgramWindows();
         QVERIFY(line_->boxes.empty());
-        line_.reset();
-        sim_ = nullptr;
+        endBlock();
     }
 
     // The widest values (the most negative signed word, the largest unsigned

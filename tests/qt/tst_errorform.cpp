@@ -8,7 +8,7 @@
 #include "screens/ErrorForm.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
-#include "tests/qt/ProgramWindows.h"
+#include "tests/qt/WindowFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,7 +24,6 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using Faults = QList<int>;
 
 const Bytes ReadFrame = {0x09, 0x83, 0x00, 0x00, 0x00, 0x8C};
@@ -35,10 +34,6 @@ const Bytes Clear20Frame = {0x09, 0x83, 0x01, 0x14, 0x00, 0xA1};
 constexpr int LongWaitMs = 30;
 constexpr int TickMs = 1000;
 constexpr int MoreThanATickMs = 1300;
-
-Bytes FrameBytes(const sim::Frame& f) {
-    return Bytes(f.bytes.begin(), f.bytes.end());
-}
 
 QPoint TextOf(QListWidget* list, int row) {
     return list->visualItemRect(list->item(row)).center();
@@ -59,13 +54,8 @@ QPoint CheckBoxOf(QListWidget* list, int row) {
 
 } // namespace
 
-class TestErrorForm : public QObject {
+class TestErrorForm : public QObject, public TWindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<SimulatedBlock> line_;
-    sim::BlockSimulator* sim_ = nullptr;
-
-    std::vector<sim::Frame> frames() const { return sim_->Frames(); }
 
     void storeFaults(const Faults& faults) {
         sim_->ClearFaults();
@@ -95,12 +85,8 @@ private slots:
     void init() {
         sim::SimOptions options;
         options.engine = false;
-        line_ = std::make_unique<SimulatedBlock>(options);
-        QVERIFY(line_->started());
-        sim_ = &line_->block;
-        ResetReceiveSettings();
-        CreateProgramWindows();
-        MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
+        QVERIFY(startBlock(options));
+        makeWindows();
         QVERIFY(BlockDataForm->SetCommPort());
         sim_->ClearFaults();
         sim_->ClearLog();
@@ -111,8 +97,7 @@ private slots:
         ErrorForm = nullptr;
         DeleteProgramWindows();
         QVERIFY(line_->boxes.empty());
-        line_.reset();
-        sim_ = nullptr;
+        endBlock();
     }
 
     void showSetsTheTextsAndReadsOnce() {

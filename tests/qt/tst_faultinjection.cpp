@@ -14,13 +14,13 @@
 #include "link/CPDrv.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
+#include "present/ValueFormat.h"
 #include "screens/BlockDataForm.h"
 #include "screens/COMErrorForm.h"
-#include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
-#include "tests/qt/ProgramWindows.h"
+#include "tests/qt/WindowFixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -40,10 +40,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<uint8_t>;
 using V = TReplyVerdict;
 
-constexpr int FastPeriodIndex = 3;   // 50 ms
 constexpr int WaitMs = 10000;        // for what should happen within a few polls
 constexpr int EscLimitMs = 1000;     // Esc closes the window within this, fault or not
 constexpr size_t FailedPolls = 2;    // failed exchanges watched while the fault stays
@@ -68,22 +66,6 @@ constexpr Words Before = {200, {850, 1013, 860}}; // good polls before the fault
 constexpr Words During = {400, {900, 1020, 910}}; // set as the fault starts
 constexpr Words Later = {600, {950, 1030, 960}};  // set after a harmless fault ends
 
-const Bytes PollFrame = {0x09, 0x84, 0x00, 0x00, 0x0F, 0x9C};
-
-Bytes FrameOf(const sim::Frame& f) {
-    return Bytes(f.bytes.begin(), f.bytes.end());
-}
-
-bool IsPoll(const sim::Frame& f) {
-    return FrameOf(f) == PollFrame;
-}
-
-Bytes SetChannelFrame(int slot, int32_t address) {
-    Bytes b = {0x09, 0x85, uint8_t(slot), uint8_t(address & 0xFF), uint8_t(address >> 8 & 0xFF)};
-    b.push_back(uint8_t(b[0] + b[1] + b[2] + b[3] + b[4]));
-    return b;
-}
-
 // The channel set-up of the three channels, slot 0 first.
 std::vector<Bytes> SetUpFrames() {
     std::vector<Bytes> frames = {SetChannelFrame(0, 0xF6B0)};
@@ -97,11 +79,9 @@ const char* const ChecksumError = "Control sum error.";
 
 } // namespace
 
-class TestFaultInjection : public QObject {
+class TestFaultInjection : public QObject, public TWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<SimulatedBlock> line_;
-    sim::BlockSimulator* sim_ = nullptr;
     uint32_t programInputTimeout_ = 0;
 
     QLineEdit* box(int row) const {
@@ -138,8 +118,8 @@ class TestFaultInjection : public QObject {
         const auto frames = sim_->Frames();
         std::vector<Bytes> folded;
         for (size_t i = from; i < frames.size(); ++i)
-            if (folded.empty() || folded.back() != FrameOf(frames[i]))
-                folded.push_back(FrameOf(frames[i]));
+            if (folded.empty() || folded.back() != FrameBytes(frames[i]))
+                folded.push_back(FrameBytes(frames[i]));
         return folded;
     }
 
@@ -187,15 +167,9 @@ class TestFaultInjection : public QObject {
 
 private slots:
     void init() {
-        line_ = std::make_unique<SimulatedBlock>([] {
-            sim::SimOptions options;
-            options.engine = false; // exact words
-            return options;
-        }());
-        QVERIFY(line_->started());
-        sim_ = &line_->block;
-        ResetReceiveSettings();
-        ResetChannelSlots();
+        sim::SimOptions options;
+        options.engine = false; // exact words
+        QVERIFY(startBlock(options));
         CreateProgramWindows();
         ReceiveSettings.PeriodIndex = FastPeriodIndex;
         ReceiveSettings.ChannelCount = ChannelCount;
@@ -212,8 +186,7 @@ private slots:
     void cleanup() {
         DeleteProgramWindows();
         QVERIFY(line_->boxes.empty()); // no message box: every fault here is the pop-up's
-        line_.reset();
-        sim_ = nullptr;
+        endBlock();
     }
 
     void everyFault_data() {

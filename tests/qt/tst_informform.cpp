@@ -9,12 +9,14 @@
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
-#include "tests/qt/ProgramWindows.h"
+#include "tests/qt/WindowFixture.h"
 
 #include <QApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -29,13 +31,8 @@ namespace {
 // time-out) get room for a loaded machine.
 constexpr int LongWaitMs = 20000;
 
-using Bytes = std::vector<uint8_t>;
 const Bytes ReadWorkingTimesFrame = {0x09, 0x81, 0x00, 0x00, 0x00, 0x8A};
 const Bytes ReadIdentificationFrame = {0x09, 0x80, 0x00, 0x00, 0x00, 0x89};
-
-Bytes FrameBytes(const sim::Frame& f) {
-    return Bytes(f.bytes.begin(), f.bytes.end());
-}
 
 // What the simulator does to the line, decided on its own thread frame by
 // frame so that a fault starts exactly where the test wants it.
@@ -59,11 +56,9 @@ const int FieldWidths[4] = {47, 47, 45, 45};
 
 } // namespace
 
-class TestInformForm : public QObject {
+class TestInformForm : public QObject, public TWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<SimulatedBlock> line_;
-    sim::BlockSimulator* sim_ = nullptr;
     std::atomic<sim::BlockSimulator*> hookSim_{nullptr};
     std::atomic<LinePlan> plan_{LinePlan::Normal};
 
@@ -134,14 +129,9 @@ private slots:
         options.engine = false;
         options.onFrame = [this](const sim::Frame& f) { onFrame(f); };
         plan_ = LinePlan::Normal;
-        line_ = std::make_unique<SimulatedBlock>(options);
-        QVERIFY(line_->started());
-        sim_ = &line_->block;
+        QVERIFY(startBlock(options));
         hookSim_ = sim_;
-        ResetReceiveSettings();
-        ResetChannelSlots();
-        CreateProgramWindows();
-        MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
+        makeWindows();
         QVERIFY(BlockDataForm->SetCommPort());
         sim_->ClearLog();
         InformForm = new TInformForm(*MainForm->Link);
@@ -153,8 +143,14 @@ private slots:
         DeleteProgramWindows();
         hookSim_ = nullptr;
         QVERIFY(line_->boxes.empty());
-        line_.reset();
-        sim_ = nullptr;
+        endBlock();
+    }
+
+    // Centred on the screen's free area, as the other windows are.
+    void isCentredOnTheScreen() {
+        InformForm->open();
+        QCOMPARE(InformForm->frameGeometry().center(),
+                 QGuiApplication::primaryScreen()->availableGeometry().center());
     }
 
     void showingSendsNothingUntilTheFirstTick() {

@@ -16,7 +16,7 @@
 #include "settings/ReceiveSettings.h"
 #include "settings/StoreFile.h"
 #include "sim/BlockSimulator.h"
-#include "tests/qt/ProgramWindows.h"
+#include "tests/qt/WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -36,31 +37,8 @@
 #include <functional>
 #include <memory>
 
-namespace {
-
-// Runs `step` on the next modal window that appears, then closes it.
-void OnNextModal(std::function<void(QWidget*)> step) {
-    QTimer::singleShot(0, [step] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            OnNextModal(step); // not up yet: look again
-            return;
-        }
-        step(modal);
-        if (auto* box = qobject_cast<QMessageBox*>(modal))
-            box->accept();
-        else if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-    });
-}
-
-} // namespace
-
-class TestMainForm : public QObject {
+class TestMainForm : public QObject, public TWindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<SimulatedBlock> line_;
-    sim::BlockSimulator* sim_ = nullptr;
 
     TMainForm* create() {
         CreateProgramWindows();
@@ -71,17 +49,11 @@ private slots:
     void init() {
         sim::SimOptions options;
         options.paced = false;
-        line_ = std::make_unique<SimulatedBlock>(options);
-        QVERIFY(line_->started());
-        sim_ = &line_->block;
-        ResetReceiveSettings();
-        ResetChannelSlots();
+        QVERIFY(startBlock(options));
     }
 
     void cleanup() {
-        DeleteProgramWindows();
-        line_.reset();
-        sim_ = nullptr;
+        endBlock();
         QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
                 QApplication::activeModalWidget() == nullptr);
     }
@@ -456,6 +428,40 @@ private slots:
                                             "came back under another name; a link to its "
                                             "/dev/serial/by-id name keeps working."));
         QVERIFY(!w->BlockDataButton->isEnabled());
+    }
+
+    // With its details open and their button focused, Return still presses
+    // OK, the box's default.
+    void openFailureBoxReturnPressesOkWithDetailsOpen() {
+        std::filesystem::remove("dosdevices/com1");
+        LinkHooks().ErrorBoxWithDetails = ShowErrorMessageWithDetails; // the real box
+        int boxes = 0;
+        bool detailsShown = false;
+        bool okPressed = false;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            ++boxes;
+            box->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            QPushButton* details = nullptr;
+            for (QPushButton* b : box->findChildren<QPushButton*>())
+                if (b != ok)
+                    details = b;
+            QVERIFY(details);
+            details->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(details, Qt::Key_Space); // opens the details
+            for (QWidget* w : box->findChildren<QWidget*>())
+                detailsShown = detailsShown || (w->inherits("QTextEdit") && w->isVisible());
+            QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+            okPressed = box->clickedButton() == ok && !box->isVisible();
+        });
+        TMainForm* w = create();
+        w->show();
+        QTRY_COMPARE(boxes, 1);
+        QVERIFY(detailsShown);
+        QVERIFY(okPressed);
     }
 };
 

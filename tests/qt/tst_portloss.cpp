@@ -10,7 +10,7 @@
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
-#include "tests/qt/ProgramWindows.h"
+#include "tests/qt/WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,8 +25,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int FastPeriodIndex = 3; // 50 ms
 
 const char* const SendFailure = "Fails to transfer the data to the electronic block.";
 const std::vector<std::string> SendFailureBox = {std::string("Communication error: ") +
@@ -56,11 +54,9 @@ void InWindow(const QString& name, std::function<void(QDialog*)> step,
 
 } // namespace
 
-class TestPortLoss : public QObject {
+class TestPortLoss : public QObject, public TWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<SimulatedBlock> line_;
-    sim::BlockSimulator* sim_ = nullptr;
     int realBoxes_ = 0;
     QTimer* okPresser_ = nullptr;
 
@@ -100,16 +96,11 @@ class TestPortLoss : public QObject {
 
 private slots:
     void init() {
-        line_ = std::make_unique<SimulatedBlock>(options());
-        QVERIFY(line_->started());
-        sim_ = &line_->block;
-        ResetReceiveSettings();
-        ResetChannelSlots();
-        CreateProgramWindows();
+        QVERIFY(startBlock(options()));
+        makeWindows();
         ReceiveSettings.PeriodIndex = FastPeriodIndex;
         ReceiveSettings.ChannelCount = 2;
         MainForm->MakeMassiv();
-        MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
 
         // The real message box, as the program shows it, recorded too; OK is
         // pressed on every box that comes up.
@@ -140,9 +131,7 @@ private slots:
     void cleanup() {
         delete okPresser_;
         okPresser_ = nullptr;
-        DeleteProgramWindows();
-        line_.reset();
-        sim_ = nullptr;
+        endBlock();
     }
 
     // Pulled and plugged back (a new device under the same link) while each

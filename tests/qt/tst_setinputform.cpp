@@ -8,7 +8,7 @@
 #include "screens/SetInputForm.h"
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
-#include "tests/qt/ProgramWindows.h"
+#include "tests/qt/WindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,10 +70,9 @@ Q_DECLARE_METATYPE(Closing)
 Q_DECLARE_METATYPE(Params)
 Q_DECLARE_METATYPE(std::vector<std::string>)
 
-class TestSetInputForm : public QObject {
+class TestSetInputForm : public QObject, public TWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<SimulatedBlock> line_;
     std::unique_ptr<PtyPair> com2_;
     int opens_ = 0; // the link told the main window about the block commands
 
@@ -93,16 +92,12 @@ private slots:
     void init() {
         sim::SimOptions options;
         options.paced = false;
-        line_ = std::make_unique<SimulatedBlock>(options);
-        QVERIFY(line_->started());
+        QVERIFY(startBlock(options));
         com2_ = std::make_unique<PtyPair>();
         QVERIFY(com2_->ok());
         QVERIFY(line_->dir.linkComPort(2, com2_->slavePath()));
-        ResetReceiveSettings();
-        ResetChannelSlots();
 
-        CreateProgramWindows(); // no store file: the defaults, COM1
-        MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
+        makeWindows();                                // no store file: the defaults, COM1
         MainForm->show();                             // opens COM1 through the live data window
         QTRY_VERIFY(MainForm->CommPort->Connected()); // opened once the window is drawn
         opens_ = 0;
@@ -117,7 +112,7 @@ private slots:
         SetInputForm = nullptr;
         DeleteProgramWindows();
         com2_.reset();
-        line_.reset();
+        endBlock();
     }
 
     void showsTheListsAndTexts() {
@@ -167,6 +162,31 @@ private slots:
         QCOMPARE(w->CommSelect->currentIndex(), 0);
         QCOMPARE(w->ChanNumberBox->currentText(), QString("15"));
         QCOMPARE(w->ChannelBoxes[14]->currentIndex(), 14);
+    }
+
+    // The channel lists are flat light orange, their drop-down button too
+    // (a style may shade a palette colour, so the pixels are looked at): a
+    // row of pixels between the frame and the text, across the whole list;
+    // the button still shows its dark arrow.
+    void channelListsAreFlatLightOrange() {
+        TSetInputForm* w = openForm();
+        const QColor orange(240, 202, 166);
+        const int frame = 2;
+        const int button = 16; // the drop-down button at the right end
+        for (QComboBox* box : {w->ChannelBoxes[0], w->ChannelBoxes[14]}) {
+            const QImage face = box->grab().toImage();
+            for (int x = frame; x < face.width() - frame; ++x)
+                QVERIFY2(face.pixelColor(x, frame) == orange,
+                         qPrintable(QString("%1 at x %2: %3")
+                                        .arg(box->objectName())
+                                        .arg(x)
+                                        .arg(face.pixelColor(x, frame).name())));
+            int dark = 0;
+            for (int y = frame; y < face.height() - frame; ++y)
+                for (int x = face.width() - button; x < face.width() - frame; ++x)
+                    dark += face.pixelColor(x, y).lightness() < 64 ? 1 : 0;
+            QVERIFY2(dark > 0, qPrintable(box->objectName() + " shows no arrow"));
+        }
     }
 
     void countShowsItsRowsAndHiddenRowsKeepTheirChoices_data() {

@@ -13,7 +13,7 @@
 #include "settings/ReceiveSettings.h"
 #include "settings/StoreFile.h"
 #include "sim/BlockSimulator.h"
-#include "tests/qt/ProgramWindows.h"
+#include "tests/qt/WindowFixture.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int FastPeriodIndex = 3; // 50 ms
 constexpr int DriverMs = 20;
 constexpr int GiveUpMs = 15000;
 
@@ -37,27 +36,19 @@ enum Where { Idle, LiveData, SendFailureBox };
 
 Q_DECLARE_METATYPE(Where)
 
-class TestSignals : public QObject {
+class TestSignals : public QObject, public TWindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<SimulatedBlock> line_;
-    sim::BlockSimulator* sim_ = nullptr;
 
 private slots:
     void init() {
         sim::SimOptions options;
         options.paced = false;
         options.engine = false;
-        line_ = std::make_unique<SimulatedBlock>(options);
-        QVERIFY(line_->started());
-        sim_ = &line_->block;
-        ResetReceiveSettings();
-        ResetChannelSlots();
-        CreateProgramWindows();
+        QVERIFY(startBlock(options));
+        makeWindows();
         ReceiveSettings.PeriodIndex = FastPeriodIndex;
         ReceiveSettings.ChannelCount = 2;
         MainForm->MakeMassiv();
-        MainForm->CommPort->SetInputTimeout(TestInputTimeoutMs);
         // The real message boxes.
         LinkHooks().ErrorBox = ShowErrorMessage;
         LinkHooks().ErrorBoxWithDetails = ShowErrorMessageWithDetails;
@@ -67,11 +58,7 @@ private slots:
         sim_->ClearLog();
     }
 
-    void cleanup() {
-        DeleteProgramWindows();
-        line_.reset();
-        sim_ = nullptr;
-    }
+    void cleanup() { endBlock(); }
 
     void signalEndsTheRunAsExitDoes_data() {
         QTest::addColumn<Where>("where");

@@ -1,5 +1,6 @@
-#include "screens/InformChart.h"
+#include "present/InformChart.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace informchart;
@@ -28,9 +29,8 @@ std::string WorkTimeText(float hours) {
     return text;
 }
 
-TInformChart ComputeInformChart(const TWorkingTimes& times) {
-    TInformChart c;
-    float* h = c.WorkHours;
+TWorkHours WorkingHours(const TWorkingTimes& times) {
+    TWorkHours h{};
     h[Whole] = Hours(times.Whole);
     h[NearIdle] = Hours(times.NearIdle);
     h[PartialLoads] = Hours(times.PartialLoads);
@@ -38,6 +38,13 @@ TInformChart ComputeInformChart(const TWorkingTimes& times) {
     h[Rest] = h[Whole] - h[NearIdle] - h[PartialLoads] - h[MaximumLoads];
     if (h[Rest] < NoTime)
         h[Rest] = NoTime;
+    return h;
+}
+
+TInformChart ComputeInformChart(const TWorkingTimes& times) {
+    TInformChart c;
+    const TWorkHours h = WorkingHours(times);
+    std::copy(h.begin(), h.end(), c.WorkHours);
 
     float largest = NoTime;
     for (int k = FirstBarTime; k < TimeCount; ++k)

@@ -2,6 +2,7 @@
 
 #include "link/CommandSet.h"
 
+#include <array>
 #include <string>
 
 // The arithmetic of the information window's working-time chart, without
@@ -31,6 +32,11 @@ constexpr int TimeFieldGap = 5; // between a bar time field and its bar
 constexpr int TimeFieldHeight = 17;
 
 } // namespace informchart
+
+// The five times in hours, in the order above: the four words in sixteenths
+// of an hour, and the rest (whole minus the three modes, never below 0).
+using TWorkHours = std::array<float, informchart::TimeCount>;
+TWorkHours WorkingHours(const TWorkingTimes& times);
 
 struct TInformChart {
     float WorkHours[informchart::TimeCount] = {};

@@ -1,4 +1,4 @@
-#include "screens/ValueFormat.h"
+#include "present/ValueFormat.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "screens/FaultRows.h"
+#include "present/FaultRows.h"
 
 namespace {
 constexpr const char* CodeNameGap = "   ";
