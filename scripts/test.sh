@@ -50,5 +50,11 @@ fi
 if [ "${QB_PACKAGES:-1}" != 0 ]; then
   echo "test.sh: packages"
   bash "$root/scripts/package.sh"
-  bash "$root/scripts/install-test.sh"
+  if [ "$(id -u)" -eq 0 ]; then
+    bash "$root/scripts/install-test.sh"
+  elif sudo -n true 2>/dev/null; then
+    sudo -n bash "$root/scripts/install-test.sh"
+  else
+    echo "test.sh: the install test needs root (debootstrap, chroot): left out"
+  fi
 fi
