@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <pthread.h>
 #include <time.h>
 
@@ -12,21 +13,26 @@ constexpr long NsPerMs = 1000000;
 
 } // namespace
 
-TStopSignals::TStopSignals() {
-    sigemptyset(&signals_);
-    sigaddset(&signals_, SIGINT);
-    sigaddset(&signals_, SIGTERM);
-    sigaddset(&signals_, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
+struct TStopSignals::State {
+    sigset_t signals;
+    sigset_t previous;
+};
+
+TStopSignals::TStopSignals() : state_(std::make_unique<State>()) {
+    sigemptyset(&state_->signals);
+    sigaddset(&state_->signals, SIGINT);
+    sigaddset(&state_->signals, SIGTERM);
+    sigaddset(&state_->signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &state_->signals, &state_->previous);
 }
 
 TStopSignals::~TStopSignals() {
     // A stop that came late stays taken: nothing is left pending to end
     // the program once the signals are let through again.
     const timespec none{0, 0};
-    while (sigtimedwait(&signals_, nullptr, &none) > 0) {
+    while (sigtimedwait(&state_->signals, nullptr, &none) > 0) {
     }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &state_->previous, nullptr);
 }
 
 bool TStopSignals::Wait(int64_t ms) {
@@ -38,7 +44,7 @@ bool TStopSignals::Wait(int64_t ms) {
         const int64_t nsPerSecond = MsPerSecond * NsPerMs;
         const timespec wait{left > 0 ? time_t(left / nsPerSecond) : 0,
                             left > 0 ? long(left % nsPerSecond) : 0};
-        if (sigtimedwait(&signals_, nullptr, &wait) > 0)
+        if (sigtimedwait(&state_->signals, nullptr, &wait) > 0)
             stop_ = true;
         else if (errno != EINTR)
             break; // EAGAIN: the time ran out

@@ -4,6 +4,7 @@
 #include "catalogue/ParameterCatalogue.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
+#include "qthost/QtHostLoop.h"
 #include "screens/COMErrorForm.h"
 #include "screens/FitFont.h"
 #include "screens/Glyphs.h"
@@ -151,8 +152,8 @@ TBlockDataForm::TBlockDataForm(TBlockLink& link, QWidget* owner) : QDialog(owner
     setFixedSize(ClientWidth, ClientHeight);
     BuildControls();
 
-    DataTimer = new TThreadedTimer(this);
-    DataTimer->setObjectName("DataTimer");
+    // Ticks run on this window's thread.
+    DataTimer = new TThreadedTimer(QtHostLoop());
     DataTimer->SetEnabled(false);
     DataTimer->SetInterval(DesignInterval);
     DataTimer->SetThreadPriority(tpTimeCritical);

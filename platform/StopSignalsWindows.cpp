@@ -1,0 +1,56 @@
+// Windows backend of TStopSignals: a console control handler turns Ctrl+C,
+// Ctrl+Break and the console window closing into an event that Wait takes.
+#include "platform/StopSignals.h"
+
+#include <windows.h>
+
+namespace {
+
+// The handler runs on a thread of the system's: it only sets the event.
+HANDLE stopEvent = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        ::SetEvent(stopEvent);
+        return TRUE; // taken: the program ends the recording itself
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+struct TStopSignals::State {
+    HANDLE event = nullptr;
+};
+
+TStopSignals::TStopSignals() : state_(std::make_unique<State>()) {
+    state_->event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    stopEvent = state_->event;
+    if (stopEvent)
+        ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+TStopSignals::~TStopSignals() {
+    if (!state_->event)
+        return;
+    ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+    stopEvent = nullptr;
+    ::CloseHandle(state_->event);
+}
+
+bool TStopSignals::Wait(int64_t ms) {
+    if (!stop_ && state_->event &&
+        ::WaitForSingleObject(state_->event, DWORD(ms < 0 ? 0 : ms)) == WAIT_OBJECT_0)
+        stop_ = true;
+    return stop_;
+}
+
+void IgnoreBrokenPipe() {
+    // A write to a closed pipe fails with an error here; nothing to turn off.
+}
