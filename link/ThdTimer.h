@@ -35,8 +35,8 @@ public:
     // Starts or stops ticking. A change restarts the period and cancels a
     // tick already handed over; setting the current value changes nothing.
     void SetTicking(bool AOn);
-    // Best effort, applied by the worker before its next sleep; a refused
-    // priority leaves the thread running as it was.
+    // Best effort, applied by the worker after its current tick (at once
+    // when idle); a refused priority leaves the thread running as it was.
     void SetPriority(TThreadPriority APriority);
     // Ends the loop (also when it waits for a tick to run) and joins the
     // thread. Called on the timer's thread; idempotent. A tick handed over
