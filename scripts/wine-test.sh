@@ -12,7 +12,8 @@
 #     COM5 stays unmapped), makes one Wine prefix and maps COM1..COM3 to the
 #     simulators' own dosdevices links in its registry;
 #  5. runs test_serialdevice_com, test_exchange_com and test_cli_com under
-#     Wine, quenbor-cli.exe's answers set against the Linux build's;
+#     Wine, quenbor-cli.exe's answers set against the Linux build's, and the
+#     Linux build's suites that need neither a line nor Qt;
 #  6. times the live data exchange of the two builds on the same simulator.
 # Every Wine command runs through scripts/wine-sandbox.sh. QB_WIN_BUILD_DIR
 # picks another folder than build-win/, QB_WINE_EXCHANGES the exchanges
@@ -161,6 +162,17 @@ for suite in test_serialdevice_com test_exchange_com test_cli_com; do
   echo "wine-test.sh: $suite under Wine"
   (cd "$run" && bash "$sandbox" "$wine64" "$win/qb/tests/$suite.exe" --gtest_brief=0) || failed=1
 done
+# The Linux build's suites that need neither a line nor Qt, in one session.
+portable=(test_catalogue test_cli_args test_cli_format test_commandset test_faultcatalogue
+  test_loophost test_record_format test_replyverdict)
+echo "wine-test.sh: ${portable[*]} under Wine"
+(cd "$run" && bash "$sandbox" bash -c '
+  wine=$1 dir=$2 failed=0
+  shift 2
+  for suite in "$@"; do
+    "$wine" "$dir/$suite.exe" --gtest_brief=1 || { echo "$suite failed"; failed=1; }
+  done
+  exit $failed' _ "$wine64" "$win/qb/tests" "${portable[@]}") || failed=1
 tested=$(date +%s)
 
 if [ "$exchanges" -gt 0 ]; then
