@@ -45,8 +45,10 @@ TStopSignals::~TStopSignals() {
 }
 
 bool TStopSignals::Wait(int64_t ms) {
-    if (!stop_ && state_->event &&
-        ::WaitForSingleObject(state_->event, DWORD(ms < 0 ? 0 : ms)) == WAIT_OBJECT_0)
+    // The longest single wait the system takes short of "for ever".
+    const int64_t longest = int64_t(INFINITE) - 1;
+    const DWORD wait = DWORD(ms < 0 ? 0 : ms > longest ? longest : ms);
+    if (!stop_ && state_->event && ::WaitForSingleObject(state_->event, wait) == WAIT_OBJECT_0)
         stop_ = true;
     return stop_;
 }
