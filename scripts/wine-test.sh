@@ -26,6 +26,14 @@ exchanges=${QB_WINE_EXCHANGES:-1000}
 sandbox=$root/scripts/wine-sandbox.sh
 started=$(date +%s)
 
+# Wine runs only in a mount namespace of its own (wine-sandbox.sh); where
+# none can be made the pass cannot run safely, and says so.
+if ! unshare -m true 2>/dev/null && ! unshare -r -m true 2>/dev/null; then
+  echo "wine-test.sh: SKIPPED: no private mount namespace can be made here, so Wine is not" \
+    "started (see scripts/wine-sandbox.sh)" >&2
+  exit 0
+fi
+
 bash "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64 wine64 googletest
 
 echo "wine-test.sh: native blocksim, quenbor-cli, bench_exchange_com"
