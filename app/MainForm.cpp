@@ -8,6 +8,7 @@
 #include "catalogue/ParameterCatalogue.h"
 #include "link/BlockLink.h"
 #include "link/CPDrv.h"
+#include "qthost/QtHostLoop.h"
 #include "screens/AdvertiseForm.h"
 #include "screens/BlockDataForm.h"
 #include "screens/ErrorBox.h"
@@ -85,11 +86,15 @@ TMainForm::~TMainForm() {
     // The live data window holds this window's link: it goes first.
     delete BlockDataForm;
     BlockDataForm = nullptr;
+    // Then the link, then its port.
+    Link.reset();
+    delete CommPort;
+    CommPort = nullptr;
 }
 
 void TMainForm::BuildCommPort() {
-    CommPort = new TCommPortDriver(this);
-    CommPort->setObjectName("CommPort");
+    // The port polls on this window's thread.
+    CommPort = new TCommPortDriver(QtHostLoop());
     ApplyLinkPortDesign(*CommPort);
     Link = std::make_unique<TBlockLink>(CommPort);
     Link->OnMenuKeys = [this](bool on) { MenuKeysOnOff(on); };

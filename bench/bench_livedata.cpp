@@ -30,7 +30,7 @@
 #include "bench/BenchLine.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
-#include "present/ValueFormat.h"
+#include "screens/ValueFormat.h"
 #include "screens/BlockDataForm.h"
 #include "screens/LiveRecording.h"
 #include "settings/ChannelSlots.h"

@@ -2,7 +2,7 @@
 # scripts/package.sh configures): three packages built by CPack's DEB
 # generator, their dependencies found by dpkg-shlibdeps.
 #   quenbor           the windowed program, its menu entry, icons, metainfo
-#   quenbor-cli       the command-line tool and the port doctor (Qt Core only)
+#   quenbor-cli       the command-line tool and the port doctor (no Qt)
 #   quenbor-blocksim  the simulated block, for training and demonstrations
 # Each carries the copyright file, the changelog and its manual page.
 option(QB_PACKAGE "Install rules and the Debian packages" OFF)

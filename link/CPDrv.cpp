@@ -4,7 +4,6 @@
 #include "platform/PortName.h"
 #include "platform/Tick.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -61,13 +60,9 @@ int DelayForRX(TBaudRate rate, uint32_t count) {
     return int(DelayForRate(BaudRateOf(rate), count));
 }
 
-TCommPortDriver::TCommPortDriver(QObject* parent)
-    : QObject(parent), buffer_(kDefaultBufSize, 0), portName_(ComName(kDefaultPort)),
-      baudRateValue_(BaudRateOf(kDefaultBaudRate)) {
-    pollTimer_ = new QTimer(this);
-    pollTimer_->setTimerType(Qt::PreciseTimer);
-    connect(pollTimer_, &QTimer::timeout, this, &TCommPortDriver::TimerWndProc);
-}
+TCommPortDriver::TCommPortDriver(THostLoop& host)
+    : pollTimer_(host.MakeTimer([this] { TimerWndProc(); })), buffer_(kDefaultBufSize, 0),
+      portName_(ComName(kDefaultPort)), baudRateValue_(BaudRateOf(kDefaultBaudRate)) {}
 
 TCommPortDriver::~TCommPortDriver() {
     Disconnect();
@@ -298,17 +293,17 @@ void TCommPortDriver::StartPolling() {
     // A paused driver leaves its timer off: a user that pauses for good
     // (the block link) pays no wake-up every polling delay.
     if (IsPolling())
-        pollTimer_->start(int(pollingDelay_));
+        pollTimer_->Start(pollingDelay_);
 }
 
 void TCommPortDriver::ContinuePolling() {
     --pollingPause_;
-    if (IsPolling() && Connected() && !pollTimer_->isActive())
+    if (IsPolling() && Connected() && !pollTimer_->Active())
         StartPolling();
 }
 
 void TCommPortDriver::StopPolling() {
-    pollTimer_->stop();
+    pollTimer_->Stop();
 }
 
 uint32_t TCommPortDriver::ReadIntoBuffer(uint32_t count) {

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "link/HostLoop.h"
 #include "link/LinkPort.h"
 #include "platform/SerialDevice.h"
 
-#include <QObject>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-class QTimer;
-
 // Serial port component: owns one serial port, applies the line settings,
 // moves blocks of bytes with millisecond time-outs, purges the queues,
-// reports the modem lines, and can poll the port on its own thread and hand
-// what arrives to OnReceiveData (raw) or OnReceivePacket (fixed-size packets).
+// reports the modem lines, and can poll the port on the host's thread (a
+// timer the host lends it) and hand what arrives to OnReceiveData (raw) or
+// OnReceivePacket (fixed-size packets).
 
 enum TBaudRate : uint8_t {
     brCustom,
@@ -74,9 +74,7 @@ uint32_t BaudRateOf(TBaudRate rate);
 // nearest integer; 0 for brCustom, whose rate is not known.
 int DelayForRX(TBaudRate rate, uint32_t count);
 
-class TCommPortDriver : public QObject, public TLinkPort {
-    Q_OBJECT
-
+class TCommPortDriver : public TLinkPort {
 public:
     // Handle values for SetHandle.
     static constexpr uint32_t kInvalidHandle = 0xFFFFFFFFu;
@@ -100,8 +98,11 @@ public:
     static constexpr uint32_t kClosedCountRX = 65535;
     static constexpr uint16_t kClosedOutFreeSpace = 0xFFFF;
 
-    explicit TCommPortDriver(QObject* parent = nullptr);
+    // Polls on the host's thread by a timer the host makes.
+    explicit TCommPortDriver(THostLoop& host = LinkHost());
     ~TCommPortDriver() override;
+    TCommPortDriver(const TCommPortDriver&) = delete;
+    TCommPortDriver& operator=(const TCommPortDriver&) = delete;
 
     // Properties.
     TPortNumber Port() const { return port_; }
@@ -202,7 +203,7 @@ private:
 
     platform::SerialDevice device_;
     platform::OpenFailure openFailure_;
-    QTimer* pollTimer_ = nullptr;
+    std::unique_ptr<THostTimer> pollTimer_;
     std::vector<uint8_t> buffer_;
     bool packetStarted_ = false;
     uint32_t packetStart_ = 0;

@@ -1,33 +1,19 @@
 #include "link/OpenFailureText.h"
 
-#include <cstring>
+#include "link/OpenFailureAdvice.h"
 
 namespace {
 
 constexpr const char* Arrow = " \u2192 ";
-constexpr const char* ExampleDevice = "/dev/ttyUSB0";
-
-// What the technician can do about each kind of failure.
+// The advice that is the same on every system; the rest is the system's.
 std::string Advice(const platform::OpenFailure& f) {
-    using Kind = platform::OpenFailureKind;
     switch (f.kind) {
-    case Kind::NoSuchPort:
-        return "Link the adapter there, in the folder the program starts from: mkdir -p "
-               "dosdevices && ln -s " +
-               std::string(ExampleDevice) + " " + f.path;
-    case Kind::DeviceGone:
-        return "The adapter is unplugged, or came back under another name; a link to its "
-               "/dev/serial/by-id name keeps working.";
-    case Kind::NoPermission:
-        return "Add your user to the dialout group and log in again.";
-    case Kind::HeldElsewhere:
-        return "Another program holds the port (a modem manager may take ttyACM adapters).";
-    case Kind::NotSerialLine:
+    case platform::OpenFailureKind::NotSerialLine:
         return "This is no serial port.";
-    case Kind::SettingsRefused:
+    case platform::OpenFailureKind::SettingsRefused:
         return "The port refused the line settings.";
     default:
-        return "";
+        return OpenFailureAdvice(f);
     }
 }
 
@@ -40,7 +26,7 @@ std::string OpenFailureDetails(const platform::OpenFailure& failure) {
     if (!failure.target.empty())
         text += Arrow + failure.target;
     text += ": ";
-    text += std::strerror(failure.error);
+    text += platform::SystemErrorText(failure.error);
     text += ".";
     const std::string advice = Advice(failure);
     if (!advice.empty())

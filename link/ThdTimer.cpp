@@ -13,11 +13,15 @@ using TimerClock = std::chrono::steady_clock;
 struct TTimerThreadState {
     std::mutex Mutex;
     std::condition_variable Wake;        // any change below
+    TThreadedTimer* Owner = nullptr;     // cleared by Stop; used on the host's thread
+    THostLoop* Host = nullptr;           // where ticks are handed over
     uint32_t Interval = 0;               // ms, read at the start of each sleep
+    TThreadPriority Priority = tpNormal; // wanted for the worker
+    bool PriorityChanged = true;         // the worker has yet to apply it
     bool Ticking = false;                // the worker sleeps and ticks
     bool Terminated = false;             // the worker loop ends
     uint64_t Epoch = 0;                  // bumped on every start and stop
-    bool TickPosted = false;             // a tick waits to run on the timer's thread
+    bool TickPosted = false;             // a tick waits to run on the host's thread
     uint64_t TickEpoch = 0;              // the epoch the posted tick belongs to
     bool TickFinished = false;           // the posted tick has run (or was dropped)
     TimerClock::time_point TickReturned; // when the posted tick's handler returned
@@ -29,35 +33,38 @@ namespace {
 // allowance is 50 µs, which it uses to batch wake-ups).
 constexpr uint32_t WorkerTimerSlackNs = 1000;
 
-QThread::Priority ToQtPriority(TThreadPriority Priority) {
+platform::ThreadLevel ToThreadLevel(TThreadPriority Priority) {
     switch (Priority) {
     case tpIdle:
-        return QThread::IdlePriority;
+        return platform::ThreadLevel::Idle;
     case tpLowest:
-        return QThread::LowestPriority;
+        return platform::ThreadLevel::Lowest;
     case tpLower:
-        return QThread::LowPriority;
+        return platform::ThreadLevel::Lower;
     case tpNormal:
-        return QThread::NormalPriority;
+        return platform::ThreadLevel::Normal;
     case tpHigher:
-        return QThread::HighPriority;
+        return platform::ThreadLevel::Higher;
     case tpHighest:
-        return QThread::HighestPriority;
+        return platform::ThreadLevel::Highest;
     case tpTimeCritical:
-        return QThread::TimeCriticalPriority;
+        return platform::ThreadLevel::TimeCritical;
     }
-    return QThread::NormalPriority;
+    return platform::ThreadLevel::Normal;
 }
 
 } // namespace
 
 // --- TTimerThread ---
 
-TTimerThread::TTimerThread(TThreadedTimer* AOwner, uint32_t AInterval, TThreadPriority APriority)
-    : FOwner(AOwner), FState(std::make_shared<TTimerThreadState>()) {
+TTimerThread::TTimerThread(TThreadedTimer* AOwner, THostLoop& AHost, uint32_t AInterval,
+                           TThreadPriority APriority)
+    : FState(std::make_shared<TTimerThreadState>()) {
+    FState->Owner = AOwner;
+    FState->Host = &AHost;
     FState->Interval = AInterval;
-    // Qt falls back to the inherited scheduling when the priority is refused.
-    start(ToQtPriority(APriority));
+    FState->Priority = APriority;
+    FThread = std::thread(&TTimerThread::Execute, FState);
 }
 
 TTimerThread::~TTimerThread() {
@@ -81,31 +88,45 @@ void TTimerThread::SetTicking(bool AOn) {
 }
 
 void TTimerThread::SetPriority(TThreadPriority APriority) {
-    if (isRunning())
-        setPriority(ToQtPriority(APriority));
+    {
+        std::lock_guard<std::mutex> lock(FState->Mutex);
+        FState->Priority = APriority;
+        FState->PriorityChanged = true;
+    }
+    FState->Wake.notify_all();
 }
 
 void TTimerThread::Stop() {
     {
         std::lock_guard<std::mutex> lock(FState->Mutex);
         FState->Terminated = true;
+        FState->Owner = nullptr;
     }
     FState->Wake.notify_all();
-    wait();
+    // The worker never waits for the host's thread once terminated, so this
+    // join ends also when called from within a tick.
+    if (FThread.joinable())
+        FThread.join();
 }
 
-void TTimerThread::Execute() {
+void TTimerThread::Execute(std::shared_ptr<TTimerThreadState> State) {
     platform::SetThreadTimerSlack(WorkerTimerSlackNs); // best effort
-    TTimerThreadState& s = *FState;
+    TTimerThreadState& s = *State;
     std::unique_lock<std::mutex> lock(s.Mutex);
     // The end of the last tick that ran, and the start or stop it belongs to.
     TimerClock::time_point lastReturn;
     uint64_t lastReturnEpoch = 0;
     bool haveReturn = false;
     while (!s.Terminated) {
-        s.Wake.wait(lock, [&] { return s.Terminated || s.Ticking; });
+        if (s.PriorityChanged) {
+            s.PriorityChanged = false;
+            platform::SetThreadLevel(ToThreadLevel(s.Priority)); // best effort
+        }
+        s.Wake.wait(lock, [&] { return s.Terminated || s.Ticking || s.PriorityChanged; });
         if (s.Terminated)
             break;
+        if (!s.Ticking)
+            continue;
         const uint64_t epoch = s.Epoch;
         // The period runs from the moment the last handler returned, not from
         // this thread's wake-up after it: the far end then never gets a
@@ -122,12 +143,10 @@ void TTimerThread::Execute() {
         s.TickPosted = true;
         s.TickEpoch = epoch;
         s.TickFinished = false;
-        // This object lives on the timer's thread and outlives the loop (its
-        // owner joins the thread before freeing it), so posting is safe.
-        // Posting under the lock orders the event's creation before DoTimer,
-        // which takes the lock first; the timer's thread never posts while
-        // holding it, so this cannot deadlock.
-        QMetaObject::invokeMethod(this, "DoTimer", Qt::QueuedConnection);
+        // Posting under the lock orders the hand-over before DoTimer, which
+        // takes the lock first; the host's thread never posts while holding
+        // it, so this cannot deadlock.
+        s.Host->Post([State] { DoTimer(State); });
         s.Wake.wait(lock, [&] { return s.Terminated || s.TickFinished; });
         lastReturn = s.TickReturned;
         lastReturnEpoch = epoch;
@@ -135,44 +154,39 @@ void TTimerThread::Execute() {
     }
 }
 
-void TTimerThread::DoTimer() {
-    // Own reference: the handler may free this worker's owner, and with it
-    // this worker's hold on the state.
-    const std::shared_ptr<TTimerThreadState> state = FState;
-    bool run = false;
+void TTimerThread::DoTimer(const std::shared_ptr<TTimerThreadState>& State) {
+    TThreadedTimer* owner = nullptr;
     {
-        std::lock_guard<std::mutex> lock(state->Mutex);
-        if (!state->TickPosted)
+        std::lock_guard<std::mutex> lock(State->Mutex);
+        if (!State->TickPosted)
             return; // a stray call with nothing handed over
-        state->TickPosted = false;
+        State->TickPosted = false;
         // The timer may have stopped (or stopped and started again) since the
         // tick was handed over: then the tick is dropped.
-        run = state->Ticking && !state->Terminated && state->TickEpoch == state->Epoch;
+        if (State->Ticking && !State->Terminated && State->TickEpoch == State->Epoch)
+            owner = State->Owner;
     }
-    if (run) {
-        FInTick = true;
-        FOwner->Timer(); // may destroy FOwner; this object stays until later
-        FInTick = false;
-    }
+    if (owner)
+        owner->Timer(); // may free the owner and its worker; State stays
     const TimerClock::time_point returned = TimerClock::now();
     {
-        std::lock_guard<std::mutex> lock(state->Mutex);
-        state->TickReturned = returned;
-        state->TickFinished = true;
+        std::lock_guard<std::mutex> lock(State->Mutex);
+        State->TickReturned = returned;
+        State->TickFinished = true;
     }
-    state->Wake.notify_all();
+    State->Wake.notify_all();
 }
 
 // --- TThreadedTimer ---
 
-TThreadedTimer::TThreadedTimer(QObject* AOwner) : QObject(AOwner) {
+TThreadedTimer::TThreadedTimer(THostLoop& AHost) : FHost(AHost) {
     CreateWorker();
 }
 
 TThreadedTimer::~TThreadedTimer() {
     FEnabled = false;
     UpdateTimer();
-    DisposeWorker(FTimerThread);
+    FTimerThread.reset();
 }
 
 void TThreadedTimer::SetEnabled(bool Value) {
@@ -208,7 +222,7 @@ void TThreadedTimer::UpdateTimer() {
 }
 
 void TThreadedTimer::Reset() {
-    DisposeWorker(FTimerThread);
+    FTimerThread.reset();
     CreateWorker();
     UpdateTimer();
 }
@@ -221,15 +235,5 @@ void TThreadedTimer::Timer() {
 }
 
 void TThreadedTimer::CreateWorker() {
-    FTimerThread = std::make_unique<TTimerThread>(this, FInterval, FThreadPriority);
-}
-
-void TThreadedTimer::DisposeWorker(std::unique_ptr<TTimerThread>& Worker) {
-    Worker->Stop();
-    // A worker whose tick is running (the handler resets or frees the timer)
-    // is still on the call stack: free it once control is back in the loop.
-    if (Worker->InTick())
-        Worker.release()->deleteLater();
-    else
-        Worker.reset();
+    FTimerThread = std::make_unique<TTimerThread>(this, FHost, FInterval, FThreadPriority);
 }

@@ -17,6 +17,10 @@ struct TScanRoots {
 
 // The names in a folder, sorted, without "." and "..". False when the
 // folder cannot be listed (missing, or not readable by this user).
+// True where the system's serial adapters are files under the roots
+// (Linux); false where they are not (Windows), so there is nothing to scan.
+bool CanScanDevices();
+
 bool ListFolder(const std::string& dir, std::vector<std::string>& names);
 
 // The text of the symbolic link at path. False when path is no link.

@@ -16,6 +16,10 @@ namespace {
 constexpr const char* NewLinkSuffix = ".new";
 } // namespace
 
+bool CanScanDevices() {
+    return true;
+}
+
 bool ListFolder(const std::string& dir, std::vector<std::string>& names) {
     names.clear();
     DIR* d = opendir(dir.c_str());
@@ -73,21 +77,6 @@ TAccess ReadWriteAccess(const std::string& path) {
     default:
         return TAccess::Unknown;
     }
-}
-
-bool ReadFirstLine(const std::string& path, std::string& line) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f)
-        return false;
-    char buffer[256];
-    const bool ok = std::fgets(buffer, sizeof buffer, f) != nullptr;
-    std::fclose(f);
-    if (!ok)
-        return false;
-    line = buffer;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    return true;
 }
 
 std::string CurrentFolder() {

@@ -29,4 +29,8 @@ struct OpenFailure {
 // at path as it is now (whether it is a link, and whether its target exists).
 OpenFailure ExplainOpenFailure(const std::string& path, int error);
 
+// The system's own text for one of its error codes, without a final full
+// stop or line end.
+std::string SystemErrorText(int error);
+
 } // namespace platform

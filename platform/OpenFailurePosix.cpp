@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,10 @@ OpenFailure ExplainOpenFailure(const std::string& path, int error) {
         f.target = LinkText(path);
     f.kind = KindOf(path, error);
     return f;
+}
+
+std::string SystemErrorText(int error) {
+    return std::strerror(error);
 }
 
 } // namespace platform

@@ -2,9 +2,10 @@
 
 #include <string>
 
-// Where a port leads on this machine. The port "\\.\COMn" is the link
-// dosdevices/comN in the current directory; a technician links it to an
-// adapter (/dev/ttyUSB0, /dev/serial/by-id/...), and this says which.
+// Where a port leads on this machine. On Linux the port "\\.\COMn" is the
+// link dosdevices/comN in the current directory; a technician links it to an
+// adapter (/dev/ttyUSB0, /dev/serial/by-id/...), and this says which. On
+// Windows the port is the system's own device: it leads to itself.
 namespace platform {
 
 struct PortLink {

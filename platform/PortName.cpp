@@ -8,7 +8,6 @@ namespace platform {
 namespace {
 constexpr char kComPrefix[] = "\\\\.\\COM";
 constexpr size_t kComPrefixLen = sizeof kComPrefix - 1;
-constexpr char kComLinkPrefix[] = "dosdevices/com";
 constexpr size_t kMaxComDigits = 5;
 } // namespace
 
@@ -28,13 +27,6 @@ bool ParseComPortName(const std::string& name, unsigned& number) {
     }
     number = n;
     return true;
-}
-
-std::string ResolvePortName(const std::string& name) {
-    unsigned n = 0;
-    if (ParseComPortName(name, n))
-        return kComLinkPrefix + std::to_string(n);
-    return name;
 }
 
 } // namespace platform

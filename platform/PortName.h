@@ -2,9 +2,9 @@
 
 #include <string>
 
-// Port names: the program names a port "\\.\COMn"; on this system such a
-// name means the link dosdevices/comN in the current directory. Any other
-// name is a path to the device.
+// Port names: the program names a port "\\.\COMn". On Linux such a name
+// means the link dosdevices/comN in the current directory; on Windows it is
+// the port's own device name. Any other name is a path to the device.
 namespace platform {
 
 // True when name has the form "\\.\COMn" (n a positive decimal number

@@ -46,4 +46,8 @@ bool MakeRecordFolder(const std::string& path, int& error);
 // The system's text for an error code ("No space left on device").
 std::string RecordErrorText(int error);
 
+// How many of the first `written` bytes of data end with the last whole
+// line among them (0 when none ends there).
+std::size_t WholeLineBytes(const char* data, std::size_t written);
+
 } // namespace platform

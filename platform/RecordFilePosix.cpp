@@ -89,9 +89,7 @@ private:
     void CutToWholeLine(const char* data, std::size_t written) {
         if (!regular_ || written == 0)
             return;
-        std::size_t keep = written;
-        while (keep > 0 && data[keep - 1] != '\n')
-            --keep;
+        const std::size_t keep = WholeLineBytes(data, written);
         size_ += off_t(keep);
         if (keep < written && ::ftruncate(fd_, size_) == 0)
             ::lseek(fd_, size_, SEEK_SET);

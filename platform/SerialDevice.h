@@ -14,7 +14,8 @@
 // WaitReadable/WaitWritable, bounded by a deadline.
 namespace platform {
 
-// Handle of an open device as the system sees it (a file descriptor here).
+// Handle of an open device as the system sees it (a file descriptor on
+// POSIX, a HANDLE on Windows).
 using NativeHandle = intptr_t;
 constexpr NativeHandle kInvalidNativeHandle = -1;
 

@@ -60,16 +60,6 @@ SerialDevice::~SerialDevice() {
     Close();
 }
 
-bool SerialDevice::Fail(int error) {
-    lastError_ = error;
-    return false;
-}
-
-bool SerialDevice::FailOpen(const std::string& path, int error) {
-    openFailure_ = ExplainOpenFailure(path, error);
-    return Fail(error);
-}
-
 bool SerialDevice::Open(const std::string& name) {
     Close();
     const std::string path = ResolvePortName(name);

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <csignal>
 #include <cstdint>
+#include <memory>
 
 // Ctrl+C (SIGINT), SIGTERM and SIGHUP (the terminal or the remote session
-// gone) as a request to stop a recording. While one of these lives the
-// signals are held back on the thread that made it,
-// so a poll and its line are never cut short; the request is taken between
-// polls. Make it before any other thread starts, so that none of them
-// takes the signals instead.
+// gone) as a request to stop a recording; on Windows Ctrl+C, Ctrl+Break and
+// the console window closed. While one of these lives the signals are held
+// back on the thread that made it, so a poll and its line are never cut
+// short; the request is taken between polls. Make it before any other
+// thread starts, so that none of them takes the signals instead.
 namespace platform {
 
 class StopSignals {
@@ -23,8 +23,8 @@ public:
     bool Wait(int64_t ms);
 
 private:
-    sigset_t signals_;
-    sigset_t previous_;
+    struct State; // per system
+    std::unique_ptr<State> state_;
     bool stop_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <pthread.h>
 #include <time.h>
 
@@ -14,21 +15,26 @@ constexpr long NsPerMs = 1000000;
 
 } // namespace
 
-StopSignals::StopSignals() {
-    sigemptyset(&signals_);
-    sigaddset(&signals_, SIGINT);
-    sigaddset(&signals_, SIGTERM);
-    sigaddset(&signals_, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals_, &previous_);
+struct StopSignals::State {
+    sigset_t signals;
+    sigset_t previous;
+};
+
+StopSignals::StopSignals() : state_(std::make_unique<State>()) {
+    sigemptyset(&state_->signals);
+    sigaddset(&state_->signals, SIGINT);
+    sigaddset(&state_->signals, SIGTERM);
+    sigaddset(&state_->signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &state_->signals, &state_->previous);
 }
 
 StopSignals::~StopSignals() {
     // A stop that came late stays taken: nothing is left pending to end
     // the program once the signals are let through again.
     const timespec none{0, 0};
-    while (sigtimedwait(&signals_, nullptr, &none) > 0) {
+    while (sigtimedwait(&state_->signals, nullptr, &none) > 0) {
     }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &state_->previous, nullptr);
 }
 
 bool StopSignals::Wait(int64_t ms) {
@@ -40,7 +46,7 @@ bool StopSignals::Wait(int64_t ms) {
         const int64_t nsPerSecond = MsPerSecond * NsPerMs;
         const timespec wait{left > 0 ? time_t(left / nsPerSecond) : 0,
                             left > 0 ? long(left % nsPerSecond) : 0};
-        if (sigtimedwait(&signals_, nullptr, &wait) > 0)
+        if (sigtimedwait(&state_->signals, nullptr, &wait) > 0)
             stop_ = true;
         else if (errno != EINTR)
             break; // EAGAIN: the time ran out

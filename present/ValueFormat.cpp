@@ -1,8 +1,9 @@
 #include "present/ValueFormat.h"
 
-#include <QLocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -32,20 +33,25 @@ uint64_t ScaledMagnitude(float value) {
 
 } // namespace
 
-QString FormatValue(float value, QChar decimalSeparator) {
-    if (!std::isfinite(value) || std::fabs(value) >= LargestExact)
-        return QString::number(double(value), 'f', FractionDigits).replace('.', decimalSeparator);
+std::string ValueText(float value, char decimalSeparator) {
+    if (!std::isfinite(value) || std::fabs(value) >= LargestExact) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", FractionDigits, double(value));
+        std::string plain = text;
+        for (char& c : plain)
+            if (c == '.')
+                c = decimalSeparator;
+        return plain;
+    }
     const uint64_t scaled = ScaledMagnitude(value);
-    QString text;
+    std::string text;
     if (value < 0 && scaled != 0)
-        text += QLatin1Char('-');
-    text += QString::number(scaled / Hundred);
+        text += '-';
+    text += std::to_string(scaled / Hundred);
     text += decimalSeparator;
-    text += QString::number(scaled % Hundred).rightJustified(FractionDigits, QLatin1Char('0'));
+    const uint64_t hundredths = scaled % Hundred;
+    if (hundredths < 10)
+        text += '0';
+    text += std::to_string(hundredths);
     return text;
-}
-
-QString FormatValue(float value) {
-    const QString separator = QLocale().decimalPoint();
-    return FormatValue(value, separator.isEmpty() ? QLatin1Char('.') : separator.at(0));
 }

@@ -4,11 +4,12 @@
 #include "catalogue/ParameterCatalogue.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
-#include "present/ValueFormat.h"
+#include "qthost/QtHostLoop.h"
 #include "screens/COMErrorForm.h"
 #include "screens/FitFont.h"
 #include "screens/Glyphs.h"
 #include "screens/LiveRecording.h"
+#include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 
 #include <QFrame>
@@ -152,8 +153,8 @@ TBlockDataForm::TBlockDataForm(TBlockLink& link, QWidget* owner)
     setFixedSize(ClientWidth, ClientHeight);
     BuildControls();
 
-    DataTimer = new TThreadedTimer(this);
-    DataTimer->setObjectName("DataTimer");
+    // Ticks run on this window's thread.
+    DataTimer = new TThreadedTimer(QtHostLoop());
     DataTimer->SetEnabled(false);
     DataTimer->SetInterval(DesignInterval);
     DataTimer->SetThreadPriority(tpTimeCritical);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (warnings are errors, no benchmarks), and
 # runs every test with ctest (build/); arguments go to that ctest run. Then,
-# unless QB_SANITIZERS=0:
-#  - the timer, serial port, exchange, simulator and recorder tests built
-#    with ThreadSanitizer (build-tsan/, only those suites are built);
+# unless QB_WINE=0, the Windows build under Wine (scripts/wine-test.sh:
+# cross-built into build-win/, its suites against the simulator, every Wine
+# command in scripts/wine-sandbox.sh). Then, unless QB_SANITIZERS=0:
+#  - the timer, host loop, serial port, exchange, simulator and recorder
+#    tests built with ThreadSanitizer (build-tsan/, only those suites are built);
 #  - every test built with AddressSanitizer and UndefinedBehaviorSanitizer
 #    (build-asan/);
 # and unless QB_PACKAGES=0, the Debian packages built, checked and installed
@@ -24,13 +26,18 @@ bash "$root/scripts/build.sh" -DQB_WERROR=ON -DQB_BENCH=OFF
 sync
 run_ctest "${QB_BUILD_DIR:-$root/build}" "$@"
 
+if [ "${QB_WINE:-1}" != 0 ]; then
+  echo "test.sh: the Windows build under Wine"
+  bash "$root/scripts/wine-test.sh"
+fi
+
 if [ "${QB_SANITIZERS:-1}" != 0 ]; then
 # Every report stops the test that made it, which then fails.
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-tsan_suites=(test_thdtimer test_cpdrv test_exchange test_sim test_recorder)
+tsan_suites=(test_thdtimer test_loophost test_cpdrv test_exchange test_sim test_recorder)
 echo "test.sh: ThreadSanitizer: ${tsan_suites[*]}"
 QB_BUILD_DIR=$root/build-tsan QB_BUILD_TARGETS="${tsan_suites[*]}" \
   bash "$root/scripts/build.sh" -DQB_TSAN=ON -DQB_BENCH=OFF -DQB_WERROR=ON

@@ -15,21 +15,26 @@ declare -A allowed=(
   [platform]="platform"
   [catalogue]="catalogue"
   [link]="link platform catalogue"
+  [qthost]="qthost link platform catalogue"
   [settings]="settings link platform catalogue"
   [present]="present link catalogue"
   [trace]="trace"
-  [screens]="screens present record trace settings link platform catalogue"
-  [app]="app screens present record trace settings link platform catalogue"
+  [screens]="screens present qthost record trace settings link platform catalogue"
+  [app]="app screens present qthost record trace settings link platform catalogue"
   [sim]="sim catalogue"
   [record]="record present link platform catalogue"
   [tools]="tools present record settings link platform catalogue"
 )
-no_widgets="platform catalogue link settings present sim record tools trace"
+no_widgets="platform catalogue link qthost settings present sim record tools trace"
 # Every call to the operating system goes through platform/: the layers
-# above it include no POSIX or Linux header (the simulator, which plays
+# above it include no POSIX, Linux or Windows header (the simulator, which plays
 # the far end of a line, is no layer above it).
-no_system_headers="catalogue link settings present record trace screens app tools"
-system_header='^(unistd|fcntl|termios|poll|pthread|dirent|dlfcn|signal|syslog|pwd|grp)\.h$|^(sys|linux|asm)/'
+no_system_headers="catalogue link qthost settings present record trace screens app tools"
+# The layers below the windows, and the tool, need no Qt at all: they build
+# for a system without it.
+no_qt="platform catalogue link settings present sim record trace tools"
+qt_header='^Q[A-Za-z0-9]*(/|$)'
+system_header='^(unistd|fcntl|termios|poll|pthread|dirent|dlfcn|signal|syslog|pwd|grp|windows|io|direct|share)\.h$|^(sys|linux|asm)/'
 
 failures=0
 fail() {
@@ -60,6 +65,10 @@ for layer in "${!allowed[@]}"; do
         case " $no_system_headers " in
           *" $layer "*)
             [[ $header =~ $system_header ]] && fail "$rel: $layer calls the system only through platform/, but includes <$header>" ;;
+        esac
+        case " $no_qt " in
+          *" $layer "*)
+            [[ $header =~ $qt_header ]] && fail "$rel: $layer needs no Qt, but includes <$header>" ;;
         esac
         case " $no_widgets " in *" $layer "*) ;; *) continue ;; esac
         for dir in "${qt_dirs[@]}"; do

@@ -1,11 +1,11 @@
 // The threaded timer against real time. Bounds are generous: lower bounds
 // that the timer must meet by construction (a sleep is never shorter than the
 // interval), and counts or orderings instead of tight absolute times.
+#include "link/LoopHost.h"
 #include "link/ThdTimer.h"
 
 #include <QCoreApplication>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,16 +14,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-#if defined(__SANITIZE_THREAD__)
-// QThread ends by waking the joiner through its own QWaitCondition while it
-// holds a QMutex; Qt's QMutex waits on a futex the sanitizer cannot see, so
-// freeing a joined QThread is reported as a race inside Qt. Nothing else is
-// hidden: the timer's own state is guarded by standard mutexes.
-extern "C" const char* __tsan_default_suppressions() {
-    return "race:QWaitCondition::~QWaitCondition\n";
-}
-#endif
 
 namespace {
 
@@ -42,6 +32,7 @@ struct TickLog {
     int Active = 0;
     int MaxActive = 0;
     bool OffThread = false;
+    std::thread::id Home = std::this_thread::get_id(); // the host's thread
     Ms HandlerTime{0};
     std::function<void(TThreadedTimer*)> Extra; // runs inside the handler, after recording
 
@@ -50,7 +41,7 @@ struct TickLog {
     TThreadedTimer::TNotifyEvent Handler() {
         return [this](TThreadedTimer* sender) {
             Starts.push_back(Clock::now());
-            if (QThread::currentThread() != sender->thread())
+            if (std::this_thread::get_id() != Home)
                 OffThread = true;
             MaxActive = std::max(MaxActive, ++Active);
             if (HandlerTime.count() > 0)
@@ -338,18 +329,27 @@ TEST(ThreadedTimer, ResetInsideItsOwnHandlerKeepsTicking) {
     EXPECT_EQ(log.MaxActive, 1);
 }
 
-TEST(ThreadedTimer, AParentOwnsTheTimer) {
+// A timer given the standard loop ticks only while that loop turns, on the
+// thread that turns it, one tick at a time, and the period still runs from
+// the end of the last handler.
+TEST(ThreadedTimer, TicksOnTheHostItIsGiven) {
+    TLoopHost host;
     TickLog log;
-    auto* owner = new QObject;
-    auto* timer = new TThreadedTimer(owner);
-    timer->SetInterval(10);
-    timer->SetOnTimer(log.Handler());
-    ASSERT_TRUE(WaitForTicks(log, 1));
-    BlockOwner();
-    delete owner;
-    const int destroyed = log.Count();
-    QTest::qWait(QuietMs);
-    EXPECT_EQ(log.Count(), destroyed);
+    TThreadedTimer timer(host);
+    log.HandlerTime = Ms(20);
+    timer.SetInterval(10);
+    timer.SetOnTimer(log.Handler());
+    BlockOwner(); // the loop does not turn: nothing runs
+    EXPECT_EQ(log.Count(), 0);
+    ASSERT_TRUE(host.RunUntil([&] { return log.Count() >= 4; }, WaitLimitMs));
+    EXPECT_FALSE(log.OffThread);
+    EXPECT_EQ(log.MaxActive, 1);
+    for (int k = 1; k < log.Count(); ++k)
+        EXPECT_GE(log.Starts[k] - log.Ends[k - 1], Ms(10) - ClockSlack) << "tick " << k;
+    timer.SetEnabled(false);
+    const int stopped = log.Count();
+    host.ProcessEventsForMs(QuietMs);
+    EXPECT_EQ(log.Count(), stopped);
 }
 
 // Every priority is accepted and none stops the timer, whatever the system

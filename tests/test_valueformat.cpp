@@ -1,6 +1,6 @@
 // The "###0.00" display of live values.
 #include "link/CommandSet.h"
-#include "present/ValueFormat.h"
+#include "screens/ValueFormat.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

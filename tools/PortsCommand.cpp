@@ -1,14 +1,21 @@
 #include "tools/PortsCommand.h"
 
+#include "platform/DeviceScan.h"
+
 #include "tools/CliExit.h"
 #include "tools/PortAdvice.h"
 #include "tools/PortDoctor.h"
 #include "tools/PortLinker.h"
 #include "tools/PortReport.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
+
+constexpr const char* NoDeviceScanText =
+    "the port doctor is not available on this system; its ports are COM1 to COM6 as the "
+    "system names them";
 
 int Link(const TCliOptions& options, const platform::TScanRoots& roots, std::FILE* out) {
     const int number = options.LinkComIndex + 1;
@@ -42,6 +49,10 @@ int Link(const TCliOptions& options, const platform::TScanRoots& roots, std::FIL
 } // namespace
 
 int RunPorts(const TCliOptions& options, std::FILE* out) {
+    if (!platform::CanScanDevices()) {
+        std::fprintf(stderr, "%s: %s\n", CliName, NoDeviceScanText);
+        return ExitUsage;
+    }
     const platform::TScanRoots roots = ScanRootsFromEnvironment();
     if (options.PortsLink)
         return Link(options, roots, out);

@@ -13,7 +13,6 @@
 #include "tools/LiveRecorder.h"
 #include "tools/PortsCommand.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,7 +85,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::StopSignals> stop;
     if (options.Command == TCliCommand::Live)
         stop = std::make_unique<platform::StopSignals>();
-    QCoreApplication app(argc, argv); // the port component's timer needs it
+    // The link's components take the standard loop of this thread as their
+    // host (LinkHost): the exchange reads inside each call and the port's
+    // idle polling stays paused, so the loop never needs to turn here.
 
     LoadReceiveSettings(options);
     TCliLink link;

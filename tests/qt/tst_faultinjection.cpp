@@ -14,7 +14,7 @@
 #include "link/CPDrv.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
-#include "present/ValueFormat.h"
+#include "screens/ValueFormat.h"
 #include "screens/BlockDataForm.h"
 #include "screens/COMErrorForm.h"
 #include "settings/ChannelSlots.h"
