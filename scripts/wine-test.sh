@@ -38,7 +38,7 @@ bash "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64 wine64 googletest
 
 echo "wine-test.sh: native blocksim, quenbor-cli, bench_exchange_com"
 QB_BUILD_DIR=$build QB_BUILD_TARGETS="blocksim quenbor-cli bench_exchange_com" \
-  bash "$root/scripts/build.sh"
+  bash "$root/scripts/build.sh" -DQB_BENCH=ON
 
 echo "wine-test.sh: cross-building for Windows into $win"
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
