@@ -1,5 +1,6 @@
 #include "screens/TraceStrips.h"
 
+#include "screens/TraceLines.h"
 #include "screens/TraceStripsLayout.h"
 #include "screens/TraceText.h"
 #include "trace/MinMaxReduce.h"
@@ -35,6 +36,7 @@ void TTraceStrips::SetTrace(const TTraceData* data, std::vector<QString> names,
     units_ = std::move(units);
     scales_.assign(channels, TScaleRange{});
     fixed_.assign(channels, std::nullopt);
+    scroll_.Invalidate();
     if (live_)
         DataAppended();
     else
@@ -88,6 +90,7 @@ void TTraceStrips::GoToEnd() {
 
 void TTraceStrips::SetLive(bool live) {
     live_ = live;
+    scrolling_ = scrolling_ || live;
     if (live_)
         DataAppended();
 }
@@ -103,7 +106,7 @@ void TTraceStrips::SetSpanMs(double spanMs) {
 void TTraceStrips::DataAppended() {
     if (!live_ || !data_ || data_->Empty())
         return;
-    t1_ = data_->LastMs() + 1;
+    t1_ = data_->EndMs() + 1;
     t0_ = t1_ - spanMs_;
     emit ViewChanged(t0_, t1_);
     // At most one picture per frame interval however fast replies come.
@@ -111,6 +114,25 @@ void TTraceStrips::DataAppended() {
         return;
     const qint64 wait = FrameIntervalMs - sinceFrame_.elapsed();
     frameTimer_->start(static_cast<int>(std::max<qint64>(0, wait)));
+}
+
+void TTraceStrips::DataReplaced() {
+    scroll_.Invalidate();
+    update();
+}
+
+int TTraceStrips::ChannelAt(const QPoint& at) const {
+    const QRect trace = TraceArea(rect());
+    const std::size_t channels = data_ ? data_->ChannelCount() : 0;
+    if (channels == 0 || at.y() < trace.top())
+        return -1;
+    const std::size_t c = static_cast<std::size_t>((at.y() - trace.top()) / StripHeight(trace));
+    return c < channels ? static_cast<int>(c) : -1;
+}
+
+int TTraceStrips::StripHeight(const QRect& trace) const {
+    const int channels = data_ ? static_cast<int>(data_->ChannelCount()) : 0;
+    return channels == 0 ? trace.height() : std::max(MinStripHeight, trace.height() / channels);
 }
 
 void TTraceStrips::SetCursor(int which, std::optional<double> ms) {
@@ -199,7 +221,49 @@ void TTraceStrips::paintEvent(QPaintEvent*) {
     sinceFrame_.restart();
     UpdateScales();
     QPainter p(this);
-    Render(p, rect());
+    if (scrolling_)
+        PaintScrolling(p);
+    else
+        Render(p, rect());
+}
+
+void TTraceStrips::PaintScrolling(QPainter& p) {
+    const QRect area = rect();
+    const QRect trace = TraceArea(area);
+    const std::size_t channels = data_ ? data_->ChannelCount() : 0;
+    // Around the trace area; the picture covers the area itself.
+    p.fillRect(QRect(area.left(), area.top(), trace.left() - area.left(), area.height()),
+               Background);
+    p.fillRect(QRect(trace.right() + 1, area.top(), area.right() - trace.right(), area.height()),
+               Background);
+    p.fillRect(QRect(trace.left(), area.top(), trace.width(), trace.top() - area.top()),
+               Background);
+    if (channels == 0 || !(t1_ > t0_)) {
+        p.fillRect(trace, Background);
+        return;
+    }
+    const int stripHeight = StripHeight(trace);
+    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
+    p.fillRect(QRect(trace.left(), bottom, trace.width(), area.bottom() - bottom + 1), Background);
+
+    // The clock's columns are as wide as the span over the trace area; the
+    // newest column is the one of the view's last millisecond.
+    const TColumnClock clock{spanMs_ / trace.width()};
+    const int64_t newest = clock.ColumnOf(t1_ - 1);
+    std::vector<TScaleRange> scales(channels);
+    for (std::size_t c = 0; c < channels; ++c)
+        scales[c] = Scale(c);
+    scroll_.Update(*data_, clock, {newest - trace.width() + 1, newest}, stripHeight, scales);
+    scroll_.Draw(p, trace.topLeft());
+
+    for (std::size_t c = 0; c < channels; ++c) {
+        const int top = trace.top() + static_cast<int>(c) * stripHeight;
+        DrawStripText(p, c, QRect(area.left(), top, area.width(), stripHeight),
+                      QRect(trace.left(), top, trace.width(), stripHeight));
+    }
+    const QRect all(trace.left(), trace.top(), trace.width(), bottom - trace.top());
+    DrawLines(p, trace, all);
+    DrawAxis(p, trace, bottom);
 }
 
 void TTraceStrips::Render(QPainter& p, const QRect& area) const {
@@ -209,17 +273,23 @@ void TTraceStrips::Render(QPainter& p, const QRect& area) const {
     const std::size_t channels = data_ ? data_->ChannelCount() : 0;
     if (channels == 0 || !(t1_ > t0_))
         return;
-    const int stripHeight = std::max(MinStripHeight, trace.height() / static_cast<int>(channels));
+    const int stripHeight = StripHeight(trace);
     const std::vector<std::size_t> rows = ColumnRows(data_->Times(), {t0_, t1_, trace.width()});
     for (std::size_t c = 0; c < channels; ++c) {
         const int top = trace.top() + static_cast<int>(c) * stripHeight;
         const QRect strip(area.left(), top, area.width(), stripHeight);
-        DrawStrip(p, c, strip, QRect(trace.left(), top, trace.width(), stripHeight), rows);
+        const QRect stripTrace(trace.left(), top, trace.width(), stripHeight);
+        DrawStripText(p, c, strip, stripTrace);
+        DrawStripTrace(p, c, stripTrace, rows);
     }
     const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
     const QRect all(trace.left(), trace.top(), trace.width(), bottom - trace.top());
+    DrawGaps(p, trace, all);
+    DrawLines(p, trace, all);
+    DrawAxis(p, trace, bottom);
+}
 
-    // Gaps, marks and cursors run across every strip.
+void TTraceStrips::DrawGaps(QPainter& p, const QRect& trace, const QRect& all) const {
     p.save();
     p.setClipRect(all);
     for (const TGap& g : data_->Gaps()) {
@@ -230,6 +300,13 @@ void TTraceStrips::Render(QPainter& p, const QRect& area) const {
         p.fillRect(QRect(x0 + 1, all.top(), std::max(1, x1 - x0 - 1), all.height()),
                    QBrush(GapColour, Qt::BDiagPattern));
     }
+    p.restore();
+}
+
+void TTraceStrips::DrawLines(QPainter& p, const QRect& trace, const QRect& all) const {
+    // Marks, cursors and the hover line run across every strip.
+    p.save();
+    p.setClipRect(all);
     for (const TMark& m : data_->Marks()) {
         if (m.ms < t0_ || m.ms >= t1_)
             continue;
@@ -253,22 +330,19 @@ void TTraceStrips::Render(QPainter& p, const QRect& area) const {
         p.drawLine(x, all.top(), x, all.bottom());
     }
     p.restore();
-    DrawAxis(p, trace, bottom);
 }
 
-void TTraceStrips::DrawStrip(QPainter& p, std::size_t channel, const QRect& strip,
-                             const QRect& trace, const std::vector<std::size_t>& rows) const {
+void TTraceStrips::DrawStripText(QPainter& p, std::size_t channel, const QRect& strip,
+                                 const QRect& trace) const {
     p.setPen(GridColour);
-    p.drawLine(strip.left(), strip.bottom(), strip.right(), strip.bottom());
+    p.drawLine(strip.left(), strip.bottom(), trace.left() - 1, strip.bottom());
+    p.drawLine(trace.right() + 1, strip.bottom(), strip.right(), strip.bottom());
     p.drawLine(trace.left(), strip.top(), trace.left(), strip.bottom());
     p.drawLine(trace.right() + 1, strip.top(), trace.right() + 1, strip.bottom());
 
     const TScaleRange scale = Scale(channel);
     const double low = scale.valid ? scale.low : 0;
     const double high = scale.valid && scale.high > scale.low ? scale.high : low + 1;
-    const double top = strip.top() + 1;
-    const double height = std::max(1, strip.height() - 3);
-    auto yAt = [&](double v) { return top + (high - v) / (high - low) * height; };
 
     // Name, unit and the value at the hover line, cursor A or the newest
     // sample in view.
@@ -304,32 +378,17 @@ void TTraceStrips::DrawStrip(QPainter& p, std::size_t channel, const QRect& stri
                Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(high));
     p.drawText(QRect(scaleLeft, strip.bottom() - scaleHeight, ScaleWidth - TextInset, scaleHeight),
                Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(low));
+}
 
-    // The trace: a vertical line from min to max in each column, joined to
-    // the sample before unless a gap lies between. Whole pixels and a
-    // cosmetic pen take the painter's fastest path.
+void TTraceStrips::DrawStripTrace(QPainter& p, std::size_t channel, const QRect& trace,
+                                  const std::vector<std::size_t>& rows) const {
+    p.setPen(GridColour);
+    p.drawLine(trace.left(), trace.bottom(), trace.right(), trace.bottom());
+    p.drawLine(trace.left(), trace.top(), trace.left(), trace.bottom());
     const TReduction r = data_->Reduce(channel, {t0_, t1_, trace.width()}, rows);
-    auto y = [&](double v) { return static_cast<int>(std::lround(yAt(v))); };
-    std::vector<QLine> lines;
-    lines.reserve(r.columns.size() * 2 + 2);
-    std::optional<QPoint> previous;
-    if (r.hasBefore)
-        previous = QPoint(XAt(r.beforeMs, trace), y(r.beforeValue));
-    for (int c = 0; c < static_cast<int>(r.columns.size()); ++c) {
-        const TColumn& col = r.columns[c];
-        if (!col.hasSamples)
-            continue;
-        const int x = trace.left() + c;
-        if (col.joinPrevious && previous)
-            lines.emplace_back(*previous, QPoint(x, y(col.first)));
-        lines.emplace_back(x, y(col.max), x, y(col.min));
-        previous = QPoint(x, y(col.last));
-    }
-    const QPoint after(XAt(r.afterMs, trace), y(r.afterValue));
-    if (r.hasAfter && previous)
-        lines.emplace_back(*previous, after);
-    else if (r.hasAfter && r.hasBefore && lines.empty())
-        lines.emplace_back(QPoint(XAt(r.beforeMs, trace), y(r.beforeValue)), after);
+    const std::vector<QLine> lines = TraceLines(
+        r, trace.left(), [&](double ms) { return XAt(ms, trace); },
+        TValueRows(Scale(channel), trace));
     p.save();
     p.setClipRect(trace.adjusted(0, 0, 1, 0));
     p.setPen(QPen(TraceColour, 0));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/TraceScrollPicture.h"
 #include "trace/StripScale.h"
 #include "trace/TraceData.h"
 
@@ -20,7 +21,10 @@ class QTimer;
 // The data is shown, not owned: a recording's columns, or the history a
 // live window appends to (call DataAppended after appending; in live mode
 // the view follows the newest sample over a fixed time span, redrawn at
-// most 20 times a second).
+// most 20 times a second). Once live, the widget draws its traces on the
+// screen from a picture that scrolls (TTraceScrollPicture), so a frame
+// draws only the newest columns; pictures for files and pages are always
+// drawn whole.
 //
 // With interaction on: the wheel and +/- zoom, dragging and the arrows pan,
 // Home/End go to either end, a double click fits everything, a left click
@@ -44,11 +48,18 @@ public:
     void GoToStart();
     void GoToEnd();
 
-    // Live: the view ends at the newest sample and spans spanMs.
+    // Live: the view ends at the newest sample (or the end of a gap after
+    // it) and spans spanMs.
     void SetLive(bool live);
     bool Live() const { return live_; }
     void SetSpanMs(double spanMs);
+    double SpanMs() const { return spanMs_; }
     void DataAppended();
+    // The data changed other than at its end: the scrolling picture is drawn
+    // anew.
+    void DataReplaced();
+    // The strip under a point of the widget, or -1.
+    int ChannelAt(const QPoint& at) const;
 
     // Cursor 0 is A, 1 is B; nullopt removes it.
     void SetCursor(int which, std::optional<double> ms);
@@ -87,8 +98,14 @@ private:
     // The time of the sample nearest to a column: where a click puts a cursor.
     double SampleTimeAtX(int x) const;
     void ViewMoved();
-    void DrawStrip(QPainter& p, std::size_t channel, const QRect& strip, const QRect& trace,
-                   const std::vector<std::size_t>& rows) const;
+    int StripHeight(const QRect& trace) const;
+    void PaintScrolling(QPainter& p);
+    void DrawStripText(QPainter& p, std::size_t channel, const QRect& strip,
+                       const QRect& trace) const;
+    void DrawStripTrace(QPainter& p, std::size_t channel, const QRect& trace,
+                        const std::vector<std::size_t>& rows) const;
+    void DrawGaps(QPainter& p, const QRect& trace, const QRect& all) const;
+    void DrawLines(QPainter& p, const QRect& trace, const QRect& all) const;
     void DrawAxis(QPainter& p, const QRect& trace, int axisTop) const;
     int XAt(double ms, const QRect& trace) const;
 
@@ -103,6 +120,8 @@ private:
     bool live_ = false;
     bool interactive_ = false;
     bool hoverLine_ = false;
+    bool scrolling_ = false; // draws from scroll_ on the screen
+    TTraceScrollPicture scroll_;
     std::optional<double> cursors_[2];
     std::optional<double> hover_;
     // Dragging to pan: where the press was, and the view then.

@@ -1,0 +1,160 @@
+#include "screens/TraceScrollPicture.h"
+
+#include "screens/TraceLines.h"
+#include "screens/TraceStripsLayout.h"
+
+#include <QPainter>
+#include <algorithm>
+
+using namespace striplayout;
+
+namespace {
+
+// The hatching's pattern repeats every this many pixels; it is laid on the
+// column clock so that columns drawn apart join up.
+constexpr int HatchPeriod = 8;
+
+bool SameScale(const TScaleRange& a, const TScaleRange& b) {
+    return a.valid == b.valid && a.low == b.low && a.high == b.high;
+}
+
+int64_t FloorMod(int64_t a, int64_t b) {
+    const int64_t m = a % b;
+    return m < 0 ? m + b : m;
+}
+
+} // namespace
+
+void TTraceScrollPicture::Invalidate() {
+    drawn_.reset();
+}
+
+int TTraceScrollPicture::RingX(int64_t column) const {
+    return static_cast<int>(FloorMod(column, ring_.width()));
+}
+
+std::optional<int64_t> TTraceScrollPicture::GapsChangedFrom(const TTraceData& data,
+                                                            int64_t firstWanted) const {
+    const std::vector<TGap>& gaps = data.Gaps();
+    if (gaps.size() == gapCount_ &&
+        (gaps.empty() || (gaps.back().from == lastGap_.from && gaps.back().to == lastGap_.to)))
+        return std::nullopt;
+    if (gapCount_ == 0)
+        return gaps.empty() ? std::nullopt : std::optional(clock_.ColumnOf(gaps.front().from));
+    // The last gap seen: grown at its end, or followed by new ones.
+    const auto seen = std::find_if(gaps.begin(), gaps.end(),
+                                   [this](const TGap& g) { return g.from == lastGap_.from; });
+    if (seen == gaps.end() || seen->to < lastGap_.to)
+        return firstWanted;
+    if (seen->to != lastGap_.to)
+        return clock_.ColumnOf(static_cast<double>(lastGap_.to));
+    if (seen + 1 != gaps.end())
+        return clock_.ColumnOf(static_cast<double>((seen + 1)->from));
+    return std::nullopt; // older gaps dropped with the oldest rows
+}
+
+void TTraceScrollPicture::Update(const TTraceData& data, const TColumnClock& clock,
+                                 const TColumnSpan& wanted, int stripHeight,
+                                 const std::vector<TScaleRange>& scales) {
+    columnsDrawn_ = 0;
+    const int width = static_cast<int>(wanted.Count());
+    const int height = stripHeight * static_cast<int>(scales.size());
+    if (width <= 0 || height <= 0)
+        return;
+    if (ring_.width() != width || ring_.height() != height || stripHeight != stripHeight_ ||
+        clock.msPerColumn != clock_.msPerColumn || scales.size() != scales_.size()) {
+        ring_ = QImage(width, height, QImage::Format_RGB32);
+        clock_ = clock;
+        stripHeight_ = stripHeight;
+        scales_.assign(scales.size(), TScaleRange{});
+        drawn_.reset();
+    }
+    if (drawn_) {
+        if (const std::optional<int64_t> changed = GapsChangedFrom(data, wanted.first))
+            drawn_->openFrom = std::min(drawn_->openFrom.value_or(*changed), *changed);
+    }
+
+    std::vector<std::size_t> everyStrip;
+    std::vector<std::size_t> rescaled;
+    for (std::size_t c = 0; c < scales.size(); ++c) {
+        everyStrip.push_back(c);
+        if (!drawn_ || !SameScale(scales[c], scales_[c]))
+            rescaled.push_back(c);
+    }
+    scales_ = scales;
+    // A strip with a new scale is drawn whole; the others only where the
+    // plan says. The ring's end cuts a span in two.
+    auto draw = [&](TColumnSpan span, const std::vector<std::size_t>& strips) {
+        while (span.first <= span.last && !strips.empty()) {
+            const int64_t room = width - RingX(span.first);
+            const TColumnSpan piece{span.first, std::min(span.last, span.first + room - 1)};
+            DrawSpan(data, piece, strips);
+            columnsDrawn_ += piece.Count();
+            span.first = piece.last + 1;
+        }
+    };
+    if (rescaled.size() == scales.size()) {
+        draw(wanted, everyStrip);
+    } else {
+        draw(wanted, rescaled);
+        std::vector<std::size_t> others;
+        std::set_difference(everyStrip.begin(), everyStrip.end(), rescaled.begin(), rescaled.end(),
+                            std::back_inserter(others));
+        for (const TColumnSpan& span : PlanScroll(drawn_, wanted))
+            draw(span, others);
+    }
+
+    drawn_ = TDrawnColumns{wanted, data.Empty() && data.Gaps().empty()
+                                       ? std::optional<int64_t>(wanted.first)
+                                       : clock_.ColumnOf(static_cast<double>(data.EndMs()))};
+    gapCount_ = data.Gaps().size();
+    if (gapCount_ > 0)
+        lastGap_ = data.Gaps().back();
+}
+
+void TTraceScrollPicture::DrawSpan(const TTraceData& data, const TColumnSpan& span,
+                                   const std::vector<std::size_t>& strips) {
+    const int x0 = RingX(span.first);
+    const int count = static_cast<int>(span.Count());
+    const TColumnGrid grid = clock_.Grid(span.first, count);
+    const std::vector<std::size_t> rows = ColumnRows(data.Times(), grid);
+    QPainter p(&ring_);
+    p.setClipRect(QRect(x0, 0, count, ring_.height()));
+    // The hatching's pattern by the clock's column, not by the ring's x.
+    p.setBrushOrigin(x0 - static_cast<int>(FloorMod(span.first, HatchPeriod)), 0);
+    const QBrush hatch(GapColour, Qt::BDiagPattern);
+    auto xOfMs = [&](double ms) { return x0 + static_cast<int>(clock_.ColumnOf(ms) - span.first); };
+    for (std::size_t c : strips) {
+        const QRect band(x0, static_cast<int>(c) * stripHeight_, count, stripHeight_);
+        p.fillRect(band, Background);
+        const TReduction r = data.Reduce(c, grid, rows);
+        // Columns a gap passes through with no sample in them are hatched.
+        for (int col = 0; col < count;) {
+            if (!r.columns[col].inGap || r.columns[col].hasSamples) {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (end < count && r.columns[end].inGap && !r.columns[end].hasSamples)
+                ++end;
+            p.fillRect(QRect(x0 + col, band.top(), end - col, band.height()), hatch);
+            col = end;
+        }
+        p.setPen(GridColour);
+        p.drawLine(band.left(), band.bottom(), band.right(), band.bottom());
+        const std::vector<QLine> lines = TraceLines(
+            r, x0, xOfMs, TValueRows(scales_[c], QRect(0, band.top(), 1, band.height())));
+        p.setPen(QPen(TraceColour, 0));
+        p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    }
+}
+
+void TTraceScrollPicture::Draw(QPainter& p, const QPoint& topLeft) const {
+    if (!drawn_ || ring_.isNull())
+        return;
+    const int split = RingX(drawn_->span.first);
+    const int width = ring_.width();
+    p.drawImage(topLeft, ring_, QRect(split, 0, width - split, ring_.height()));
+    if (split > 0)
+        p.drawImage(topLeft + QPoint(width - split, 0), ring_, QRect(0, 0, split, ring_.height()));
+}
