@@ -8,6 +8,7 @@
 #include "screens/FitFont.h"
 #include "screens/Glyphs.h"
 #include "screens/KeyPreview.h"
+#include "screens/OscilloscopeForm.h"
 #include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 
@@ -160,6 +161,7 @@ TBlockDataForm::TBlockDataForm(TBlockLink& link, QWidget* owner) : QDialog(owner
 
     // The link's pop-up is this program's window.
     InstallComErrorForm();
+    AddOscilloscopeEntry(this);
 }
 
 TBlockDataForm::~TBlockDataForm() {

@@ -33,26 +33,6 @@ int TTraceScrollPicture::RingX(int64_t column) const {
     return static_cast<int>(FloorMod(column, ring_.width()));
 }
 
-std::optional<int64_t> TTraceScrollPicture::GapsChangedFrom(const TTraceData& data,
-                                                            int64_t firstWanted) const {
-    const std::vector<TGap>& gaps = data.Gaps();
-    if (gaps.size() == gapCount_ &&
-        (gaps.empty() || (gaps.back().from == lastGap_.from && gaps.back().to == lastGap_.to)))
-        return std::nullopt;
-    if (gapCount_ == 0)
-        return gaps.empty() ? std::nullopt : std::optional(clock_.ColumnOf(gaps.front().from));
-    // The last gap seen: grown at its end, or followed by new ones.
-    const auto seen = std::find_if(gaps.begin(), gaps.end(),
-                                   [this](const TGap& g) { return g.from == lastGap_.from; });
-    if (seen == gaps.end() || seen->to < lastGap_.to)
-        return firstWanted;
-    if (seen->to != lastGap_.to)
-        return clock_.ColumnOf(static_cast<double>(lastGap_.to));
-    if (seen + 1 != gaps.end())
-        return clock_.ColumnOf(static_cast<double>((seen + 1)->from));
-    return std::nullopt; // older gaps dropped with the oldest rows
-}
-
 void TTraceScrollPicture::Update(const TTraceData& data, const TColumnClock& clock,
                                  const TColumnSpan& wanted, int stripHeight,
                                  const std::vector<TScaleRange>& scales) {
@@ -69,10 +49,6 @@ void TTraceScrollPicture::Update(const TTraceData& data, const TColumnClock& clo
         scales_.assign(scales.size(), TScaleRange{});
         drawn_.reset();
     }
-    if (drawn_) {
-        if (const std::optional<int64_t> changed = GapsChangedFrom(data, wanted.first))
-            drawn_->openFrom = std::min(drawn_->openFrom.value_or(*changed), *changed);
-    }
 
     std::vector<std::size_t> everyStrip;
     std::vector<std::size_t> rescaled;
@@ -88,7 +64,7 @@ void TTraceScrollPicture::Update(const TTraceData& data, const TColumnClock& clo
         while (span.first <= span.last && !strips.empty()) {
             const int64_t room = width - RingX(span.first);
             const TColumnSpan piece{span.first, std::min(span.last, span.first + room - 1)};
-            DrawSpan(data, piece, strips);
+            DrawSpan(data, piece, wanted.last, strips);
             columnsDrawn_ += piece.Count();
             span.first = piece.last + 1;
         }
@@ -104,16 +80,14 @@ void TTraceScrollPicture::Update(const TTraceData& data, const TColumnClock& clo
             draw(span, others);
     }
 
-    drawn_ = TDrawnColumns{wanted, data.Empty() && data.Gaps().empty()
-                                       ? std::optional<int64_t>(wanted.first)
-                                       : clock_.ColumnOf(static_cast<double>(data.EndMs()))};
-    gapCount_ = data.Gaps().size();
-    if (gapCount_ > 0)
-        lastGap_ = data.Gaps().back();
+    // The column of the data's end may still fill (and a gap grow there).
+    drawn_ =
+        TDrawnColumns{wanted, data.Empty() ? std::optional<int64_t>(wanted.first)
+                                           : clock_.ColumnOf(static_cast<double>(data.EndMs()))};
 }
 
 void TTraceScrollPicture::DrawSpan(const TTraceData& data, const TColumnSpan& span,
-                                   const std::vector<std::size_t>& strips) {
+                                   int64_t lastShown, const std::vector<std::size_t>& strips) {
     const int x0 = RingX(span.first);
     const int count = static_cast<int>(span.Count());
     const TColumnGrid grid = clock_.Grid(span.first, count);
@@ -127,7 +101,11 @@ void TTraceScrollPicture::DrawSpan(const TTraceData& data, const TColumnSpan& sp
     for (std::size_t c : strips) {
         const QRect band(x0, static_cast<int>(c) * stripHeight_, count, stripHeight_);
         p.fillRect(band, Background);
-        const TReduction r = data.Reduce(c, grid, rows);
+        TReduction r = data.Reduce(c, grid, rows);
+        // No line towards a sample beyond the picture's end: a paused
+        // picture holds while the polls go on.
+        if (r.hasAfter && clock_.ColumnOf(r.afterMs) > lastShown)
+            r.hasAfter = false;
         // Columns a gap passes through with no sample in them are hatched.
         for (int col = 0; col < count;) {
             if (!r.columns[col].inGap || r.columns[col].hasSamples) {

@@ -14,10 +14,10 @@ class QPainter;
 // pixel columns: column k of the column clock sits at x = k mod width, so a
 // view that moves on by n columns costs n new columns, not a new picture,
 // and nothing is moved. Each update draws the columns that came into view
-// and those drawn while they still filled; a strip whose scale changed, a
-// new clock or size, or a gap that changed before the open columns, draw
-// everything again. It follows data that grows at its end (samples, a gap
-// that grows or comes after the others); Invalidate after anything else.
+// and the one drawn while it still filled; a strip whose scale changed
+// draws all its columns, a new clock or size every strip. It follows data
+// that grows at its end (samples, a gap that grows from the newest sample
+// on); Invalidate after anything else.
 class TTraceScrollPicture {
 public:
     // Brings the picture to show `wanted` (as many columns as the picture
@@ -32,12 +32,9 @@ public:
 
 private:
     // Draws columns of the span (not across the ring's end) for the strips
-    // chosen.
-    void DrawSpan(const TTraceData& data, const TColumnSpan& span,
+    // chosen; lastShown is the picture's newest column.
+    void DrawSpan(const TTraceData& data, const TColumnSpan& span, int64_t lastShown,
                   const std::vector<std::size_t>& strips);
-    // The first column a change of the gaps since the last update touches
-    // (nullopt: none; a change it cannot place: the first wanted one).
-    std::optional<int64_t> GapsChangedFrom(const TTraceData& data, int64_t firstWanted) const;
     int RingX(int64_t column) const;
 
     QImage ring_;
@@ -45,7 +42,5 @@ private:
     int stripHeight_ = 0;
     std::optional<TDrawnColumns> drawn_;
     std::vector<TScaleRange> scales_;
-    std::size_t gapCount_ = 0;
-    TGap lastGap_;
     int64_t columnsDrawn_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "screens/TraceText.h"
 #include "trace/MinMaxReduce.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -287,6 +288,15 @@ void TTraceStrips::Render(QPainter& p, const QRect& area) const {
     DrawGaps(p, trace, all);
     DrawLines(p, trace, all);
     DrawAxis(p, trace, bottom);
+}
+
+bool TTraceStrips::SavePng(const QString& path) const {
+    QImage image(size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setFont(font());
+    Render(painter, image.rect());
+    painter.end();
+    return image.save(path, "PNG");
 }
 
 void TTraceStrips::DrawGaps(QPainter& p, const QRect& trace, const QRect& all) const {

@@ -73,6 +73,9 @@ public:
 
     // Draws the strips into any painter (screen, image, printer).
     void Render(QPainter& painter, const QRect& area) const;
+    // The strips drawn whole at the widget's size, as a PNG file; false
+    // when it cannot be written.
+    bool SavePng(const QString& path) const;
     double TimeAtX(int x) const;
     // The trace area of the widget (where the columns are).
     QRect TraceArea(const QRect& area) const;

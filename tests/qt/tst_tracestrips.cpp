@@ -92,6 +92,39 @@ private slots:
         QVERIFY(hatched > 0);
     }
 
+    // Live, each frame draws only the columns that came into view and the
+    // one still filling: after many frames (a spike, a gap that grew while
+    // drawn, the ring's end passed) the picture is the one drawn whole.
+    void aScrollingPictureIsThePictureDrawnWhole() {
+        TTraceData data(2);
+        TTraceStrips strips;
+        strips.resize(700, 240);
+        strips.SetTrace(&data, {"rpm_x", "ect"}, {"1/min", "°C"});
+        strips.SetSpanMs(2000);
+        strips.SetLive(true);
+        int64_t ms = 0;
+        int64_t lastSample = 0;
+        for (int frame = 0; frame < 120; ++frame) {
+            const bool lost = frame >= 70 && frame < 76;
+            for (int poll = 0; poll < 3; ++poll) {
+                ms += 16;
+                if (lost) {
+                    data.AddGap({lastSample, ms, "lost"});
+                    continue;
+                }
+                const float values[2] = {frame == 40 && poll == 1 ? 900.0f : float(ms * 13 % 50),
+                                         float(frame % 7)};
+                data.Append(ms, values);
+                lastSample = ms;
+            }
+            strips.DataAppended();
+            strips.grab();
+        }
+        const QImage scrolled = strips.grab().toImage();
+        strips.DataReplaced();
+        QCOMPARE(strips.grab().toImage(), scrolled);
+    }
+
     void theHoverLineReportsItsTime() {
         TTraceData data(1);
         AppendPolls(data, 0, 100);
