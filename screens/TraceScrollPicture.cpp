@@ -36,7 +36,6 @@ int TTraceScrollPicture::RingX(int64_t column) const {
 void TTraceScrollPicture::Update(const TTraceData& data, const TColumnClock& clock,
                                  const TColumnSpan& wanted, int stripHeight,
                                  const std::vector<TScaleRange>& scales) {
-    columnsDrawn_ = 0;
     const int width = static_cast<int>(wanted.Count());
     const int height = stripHeight * static_cast<int>(scales.size());
     if (width <= 0 || height <= 0)
@@ -65,7 +64,6 @@ void TTraceScrollPicture::Update(const TTraceData& data, const TColumnClock& clo
             const int64_t room = width - RingX(span.first);
             const TColumnSpan piece{span.first, std::min(span.last, span.first + room - 1)};
             DrawSpan(data, piece, wanted.last, strips);
-            columnsDrawn_ += piece.Count();
             span.first = piece.last + 1;
         }
     };
@@ -118,8 +116,7 @@ void TTraceScrollPicture::DrawSpan(const TTraceData& data, const TColumnSpan& sp
             p.fillRect(QRect(x0 + col, band.top(), end - col, band.height()), hatch);
             col = end;
         }
-        p.setPen(GridColour);
-        p.drawLine(band.left(), band.bottom(), band.right(), band.bottom());
+        p.fillRect(QRect(band.left(), band.bottom(), band.width(), 1), GridColour);
         const std::vector<QLine> lines = TraceLines(
             r, x0, xOfMs, TValueRows(scales_[c], QRect(0, band.top(), 1, band.height())));
         p.setPen(QPen(TraceColour, 0));

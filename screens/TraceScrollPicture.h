@@ -27,8 +27,8 @@ public:
     // Draws the picture with its oldest column at `topLeft`.
     void Draw(QPainter& p, const QPoint& topLeft) const;
     void Invalidate();
-    // Columns drawn by the last update (for the benchmark and the tests).
-    int64_t ColumnsDrawn() const { return columnsDrawn_; }
+    // What the picture shows: its columns, and those that may still change.
+    const std::optional<TDrawnColumns>& Drawn() const { return drawn_; }
 
 private:
     // Draws columns of the span (not across the ring's end) for the strips
@@ -42,5 +42,4 @@ private:
     int stripHeight_ = 0;
     std::optional<TDrawnColumns> drawn_;
     std::vector<TScaleRange> scales_;
-    int64_t columnsDrawn_ = 0;
 };

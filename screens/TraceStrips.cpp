@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
@@ -16,14 +17,48 @@
 
 using namespace striplayout;
 
+namespace {
+
+// Where a strip's texts go: its name and value at the left, its scale's
+// ends at the right. A low strip has the value on the name's line.
+struct TStripTextPlaces {
+    QRect name;
+    QRect value;
+    QRect high;
+    QRect low;
+    bool oneLine = false;
+};
+
+TStripTextPlaces TextPlaces(const QRect& strip, const QRect& trace, int line) {
+    TStripTextPlaces places;
+    const int labelWidth = LabelWidth - 2 * TextInset;
+    const int left = strip.left() + TextInset;
+    places.oneLine = strip.height() < 2 * line;
+    places.name = QRect(left, strip.top(), labelWidth, line);
+    places.value = QRect(left, strip.top() + (places.oneLine ? 0 : line), labelWidth, line);
+    const int scaleLeft = trace.right() + TextInset;
+    const int scaleHeight = std::min(line, strip.height() / 2);
+    places.high = QRect(scaleLeft, strip.top(), ScaleWidth - TextInset, scaleHeight);
+    places.low =
+        QRect(scaleLeft, strip.bottom() - scaleHeight, ScaleWidth - TextInset, scaleHeight);
+    return places;
+}
+
+} // namespace
+
 TTraceStrips::TTraceStrips(QWidget* parent) : QWidget(parent) {
     setObjectName("TraceStrips");
+    // Names, units and numbers need no text shaping: a text laid out
+    // without it costs about half, with the same pixels.
+    QFont plain = font();
+    plain.setStyleStrategy(QFont::PreferNoShaping);
+    setFont(plain);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     frameTimer_ = new QTimer(this);
     frameTimer_->setSingleShot(true);
-    connect(frameTimer_, &QTimer::timeout, this, [this] { update(); });
+    connect(frameTimer_, &QTimer::timeout, this, &TTraceStrips::FrameDue);
     sinceFrame_.start();
 }
 
@@ -209,26 +244,83 @@ bool TTraceStrips::VisibleRange(std::size_t channel, float& low, float& high) co
     return data_->RangeMinMax(channel, begin, end, low, high);
 }
 
-void TTraceStrips::UpdateScales() {
+bool TTraceStrips::UpdateScales() {
+    bool changed = false;
     for (std::size_t c = 0; c < scales_.size(); ++c) {
         float low = 0;
         float high = 0;
-        if (VisibleRange(c, low, high))
-            scales_[c] = NextScale(scales_[c], low, high);
+        if (!VisibleRange(c, low, high))
+            continue;
+        const TScaleRange next = NextScale(scales_[c], low, high);
+        changed = changed || next.valid != scales_[c].valid || next.low != scales_[c].low ||
+                  next.high != scales_[c].high;
+        scales_[c] = next;
     }
+    return changed;
 }
 
-void TTraceStrips::paintEvent(QPaintEvent*) {
+void TTraceStrips::paintEvent(QPaintEvent* event) {
     sinceFrame_.restart();
     UpdateScales();
     QPainter p(this);
     if (scrolling_)
-        PaintScrolling(p);
+        PaintScrolling(p, event->region());
     else
         Render(p, rect());
 }
 
-void TTraceStrips::PaintScrolling(QPainter& p) {
+TColumnClock TTraceStrips::Clock(const QRect& trace) const {
+    // Columns as wide as the span over the trace area.
+    return TColumnClock{spanMs_ / trace.width()};
+}
+
+TColumnSpan TTraceStrips::WantedColumns(const QRect& trace) const {
+    // The newest column is the one of the view's last millisecond.
+    const int64_t newest = Clock(trace).ColumnOf(t1_ - 1);
+    return {newest - trace.width() + 1, newest};
+}
+
+void TTraceStrips::FrameDue() {
+    if (!scrolling_) {
+        update();
+        return;
+    }
+    // Only what changes: the trace area (while the picture stands, only its
+    // columns still filling), the values, the time axis, and the scales'
+    // ends when a scale moved.
+    const bool rescaled = UpdateScales();
+    const QRect area = rect();
+    const QRect trace = TraceArea(area);
+    const std::size_t channels = data_ ? data_->ChannelCount() : 0;
+    const std::optional<TDrawnColumns>& drawn = scroll_.Drawn();
+    if (channels == 0 || !drawn) {
+        update();
+        return;
+    }
+    // A picture that stands still changes only in its columns still filling.
+    const TColumnSpan wanted = WantedColumns(trace);
+    int firstX = trace.left();
+    if (!rescaled && drawn->span.first == wanted.first && drawn->span.last == wanted.last &&
+        drawn->openFrom)
+        firstX += static_cast<int>(
+            std::clamp<int64_t>(*drawn->openFrom - wanted.first, 0, trace.width()));
+    QRegion region(QRect(firstX, trace.top(), trace.right() - firstX + 1, trace.height()));
+    const int stripHeight = StripHeight(trace);
+    const int line = fontMetrics().height();
+    for (std::size_t c = 0; c < channels; ++c) {
+        const int top = trace.top() + static_cast<int>(c) * stripHeight;
+        const TStripTextPlaces places =
+            TextPlaces(QRect(area.left(), top, area.width(), stripHeight), trace, line);
+        region += places.value;
+        if (rescaled)
+            region += places.high.united(places.low);
+    }
+    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
+    region += QRect(area.left(), bottom, area.width(), area.bottom() - bottom + 1);
+    update(region);
+}
+
+void TTraceStrips::PaintScrolling(QPainter& p, const QRegion& region) {
     const QRect area = rect();
     const QRect trace = TraceArea(area);
     const std::size_t channels = data_ ? data_->ChannelCount() : 0;
@@ -247,20 +339,16 @@ void TTraceStrips::PaintScrolling(QPainter& p) {
     const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
     p.fillRect(QRect(trace.left(), bottom, trace.width(), area.bottom() - bottom + 1), Background);
 
-    // The clock's columns are as wide as the span over the trace area; the
-    // newest column is the one of the view's last millisecond.
-    const TColumnClock clock{spanMs_ / trace.width()};
-    const int64_t newest = clock.ColumnOf(t1_ - 1);
     std::vector<TScaleRange> scales(channels);
     for (std::size_t c = 0; c < channels; ++c)
         scales[c] = Scale(c);
-    scroll_.Update(*data_, clock, {newest - trace.width() + 1, newest}, stripHeight, scales);
+    scroll_.Update(*data_, Clock(trace), WantedColumns(trace), stripHeight, scales);
     scroll_.Draw(p, trace.topLeft());
 
     for (std::size_t c = 0; c < channels; ++c) {
         const int top = trace.top() + static_cast<int>(c) * stripHeight;
         DrawStripText(p, c, QRect(area.left(), top, area.width(), stripHeight),
-                      QRect(trace.left(), top, trace.width(), stripHeight));
+                      QRect(trace.left(), top, trace.width(), stripHeight), &region);
     }
     const QRect all(trace.left(), trace.top(), trace.width(), bottom - trace.top());
     DrawLines(p, trace, all);
@@ -343,51 +431,61 @@ void TTraceStrips::DrawLines(QPainter& p, const QRect& trace, const QRect& all) 
 }
 
 void TTraceStrips::DrawStripText(QPainter& p, std::size_t channel, const QRect& strip,
-                                 const QRect& trace) const {
-    p.setPen(GridColour);
-    p.drawLine(strip.left(), strip.bottom(), trace.left() - 1, strip.bottom());
-    p.drawLine(trace.right() + 1, strip.bottom(), strip.right(), strip.bottom());
-    p.drawLine(trace.left(), strip.top(), trace.left(), strip.bottom());
-    p.drawLine(trace.right() + 1, strip.top(), trace.right() + 1, strip.bottom());
+                                 const QRect& trace, const QRegion* region) const {
+    auto shown = [region](const QRect& r) { return !region || region->intersects(r); };
+    // The strip's frame: lines of one pixel, as rectangles (the fastest
+    // way to the screen), where they are to be drawn.
+    const QRect frame[] = {
+        QRect(strip.left(), strip.bottom(), trace.left() - strip.left(), 1),
+        QRect(trace.right() + 1, strip.bottom(), strip.right() - trace.right(), 1),
+        QRect(trace.left(), strip.top(), 1, strip.height()),
+        QRect(trace.right() + 1, strip.top(), 1, strip.height())};
+    for (const QRect& line : frame)
+        if (shown(line))
+            p.fillRect(line, GridColour);
 
-    const TScaleRange scale = Scale(channel);
-    const double low = scale.valid ? scale.low : 0;
-    const double high = scale.valid && scale.high > scale.low ? scale.high : low + 1;
-
-    // Name, unit and the value at the hover line, cursor A or the newest
-    // sample in view.
     const QFontMetrics fm = p.fontMetrics();
-    const int line = fm.height();
-    QFont bold = p.font();
-    bold.setBold(true);
+    const TStripTextPlaces places = TextPlaces(strip, trace, fm.height());
     const QFont plain = p.font();
-    std::optional<double> at = hoverLine_ && hover_ ? hover_ : cursors_[0];
-    if (!at)
-        at = std::min<double>(t1_, data_->LastMs());
-    const QString value =
-        (data_->Empty() ? QString()
-                        : TraceValueText(data_->Values(channel)[data_->NearestRow(*at)])) +
-        " " + units_[channel];
-    const int labelWidth = LabelWidth - 2 * TextInset;
-    const int left = strip.left() + TextInset;
-    // A low strip has the value on the name's line, at its right.
-    const bool oneLine = strip.height() < 2 * line;
-    const int nameWidth =
-        oneLine ? labelWidth - fm.horizontalAdvance(value) - TextInset : labelWidth;
     p.setPen(TextColour);
-    p.setFont(bold);
-    p.drawText(QRect(left, strip.top(), labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(names_[channel], Qt::ElideRight, std::max(0, nameWidth)));
-    p.setFont(plain);
-    p.drawText(QRect(left, strip.top() + (oneLine ? 0 : line), labelWidth, line),
-               (oneLine ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, value);
+    // Name, unit and the value at the hover line, cursor A or the newest
+    // sample in view. A low strip has the value on the name's line, at its
+    // right.
+    if (shown(places.value) || shown(places.name)) {
+        std::optional<double> at = hoverLine_ && hover_ ? hover_ : cursors_[0];
+        if (!at)
+            at = std::min<double>(t1_, data_->LastMs());
+        const QString value =
+            (data_->Empty() ? QString()
+                            : TraceValueText(data_->Values(channel)[data_->NearestRow(*at)])) +
+            " " + units_[channel];
+        const int valueWidth = places.oneLine ? fm.horizontalAdvance(value) : 0;
+        const int nameWidth =
+            places.oneLine ? places.name.width() - valueWidth - TextInset : places.name.width();
+        if (places.oneLine || shown(places.name)) {
+            QFont bold = plain;
+            bold.setBold(true);
+            p.setFont(bold);
+            p.drawText(places.name, Qt::AlignLeft | Qt::AlignVCenter,
+                       p.fontMetrics().elidedText(names_[channel], Qt::ElideRight,
+                                                  std::max(0, nameWidth)));
+            p.setFont(plain);
+        }
+        // At a point, not in a box: the value changes at every frame, and
+        // a box costs a layout of its own.
+        const int x = places.oneLine ? places.value.right() + 1 - valueWidth : places.value.left();
+        const int baseline =
+            places.value.top() + (places.value.height() - fm.height()) / 2 + fm.ascent();
+        p.drawText(QPoint(x, baseline), value);
+    }
     // The scale's ends, as far as the strip has room for both.
-    const int scaleLeft = trace.right() + TextInset;
-    const int scaleHeight = std::min(line, strip.height() / 2);
-    p.drawText(QRect(scaleLeft, strip.top(), ScaleWidth - TextInset, scaleHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(high));
-    p.drawText(QRect(scaleLeft, strip.bottom() - scaleHeight, ScaleWidth - TextInset, scaleHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(low));
+    if (shown(places.high) || shown(places.low)) {
+        const TScaleRange scale = Scale(channel);
+        const double low = scale.valid ? scale.low : 0;
+        const double high = scale.valid && scale.high > scale.low ? scale.high : low + 1;
+        p.drawText(places.high, Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(high));
+        p.drawText(places.low, Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(low));
+    }
 }
 
 void TTraceStrips::DrawStripTrace(QPainter& p, std::size_t channel, const QRect& trace,

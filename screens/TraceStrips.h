@@ -5,6 +5,7 @@
 #include "trace/TraceData.h"
 
 #include <QElapsedTimer>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -96,15 +97,23 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void UpdateScales();
+    // True when a strip's scale changed.
+    bool UpdateScales();
+    // A live frame: what changed since the last picture is drawn again.
+    void FrameDue();
+    // The newest column clock and the columns the picture of the trace
+    // area shows.
+    TColumnClock Clock(const QRect& trace) const;
+    TColumnSpan WantedColumns(const QRect& trace) const;
     bool VisibleRange(std::size_t channel, float& low, float& high) const;
     // The time of the sample nearest to a column: where a click puts a cursor.
     double SampleTimeAtX(int x) const;
     void ViewMoved();
     int StripHeight(const QRect& trace) const;
-    void PaintScrolling(QPainter& p);
-    void DrawStripText(QPainter& p, std::size_t channel, const QRect& strip,
-                       const QRect& trace) const;
+    void PaintScrolling(QPainter& p, const QRegion& region);
+    // Texts outside `region` (when given) are left out.
+    void DrawStripText(QPainter& p, std::size_t channel, const QRect& strip, const QRect& trace,
+                       const QRegion* region = nullptr) const;
     void DrawStripTrace(QPainter& p, std::size_t channel, const QRect& trace,
                         const std::vector<std::size_t>& rows) const;
     void DrawGaps(QPainter& p, const QRect& trace, const QRect& all) const;

@@ -175,10 +175,11 @@ private slots:
         scope->SetPaused(true);
         const QImage image = scope->Strips->grab().toImage();
         const QRect trace = scope->Strips->TraceArea(scope->Strips->rect());
-        // The strip is scaled to 1000..5000 and a little room: the spike's
-        // top is near the strip's top, the rest near its bottom.
+        // The strip is scaled to 1000..5000 with room (more above, where the
+        // spike left the scale it had): the spike's top is in the upper
+        // third of the strip, the rest near its bottom.
         const int upperHalf = trace.top() + trace.height() / 2;
-        const int nearTop = trace.top() + trace.height() / 8;
+        const int nearTop = trace.top() + trace.height() / 3;
         int high = 0;
         int peak = 0;
         int flat = 0;
