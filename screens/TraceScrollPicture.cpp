@@ -13,6 +13,8 @@ namespace {
 // The hatching's pattern repeats every this many pixels; it is laid on the
 // column clock so that columns drawn apart join up.
 constexpr int HatchPeriod = 8;
+// Strips drawn whole for a new scale in one update.
+constexpr std::size_t RescalesPerUpdate = 2;
 
 bool SameScale(const TScaleRange& a, const TScaleRange& b) {
     return a.valid == b.valid && a.low == b.low && a.high == b.high;
@@ -49,14 +51,23 @@ void TTraceScrollPicture::Update(const TTraceData& data, const TColumnClock& clo
         drawn_.reset();
     }
 
+    // A strip whose scale moved is drawn whole, a few strips an update so
+    // that no frame draws much more than its new columns; the others keep
+    // the scale they were drawn with until their turn.
     std::vector<std::size_t> everyStrip;
     std::vector<std::size_t> rescaled;
+    rescalePending_ = false;
     for (std::size_t c = 0; c < scales.size(); ++c) {
         everyStrip.push_back(c);
-        if (!drawn_ || !SameScale(scales[c], scales_[c]))
-            rescaled.push_back(c);
+        if (drawn_ && SameScale(scales[c], scales_[c]))
+            continue;
+        if (drawn_ && rescaled.size() == RescalesPerUpdate) {
+            rescalePending_ = true;
+            continue;
+        }
+        rescaled.push_back(c);
+        scales_[c] = scales[c];
     }
-    scales_ = scales;
     // A strip with a new scale is drawn whole; the others only where the
     // plan says. The ring's end cuts a span in two.
     auto draw = [&](TColumnSpan span, const std::vector<std::size_t>& strips) {
@@ -91,13 +102,14 @@ void TTraceScrollPicture::DrawSpan(const TTraceData& data, const TColumnSpan& sp
     const TColumnGrid grid = clock_.Grid(span.first, count);
     const std::vector<std::size_t> rows = ColumnRows(data.Times(), grid);
     QPainter p(&ring_);
-    p.setClipRect(QRect(x0, 0, count, ring_.height()));
     // The hatching's pattern by the clock's column, not by the ring's x.
     p.setBrushOrigin(x0 - static_cast<int>(FloorMod(span.first, HatchPeriod)), 0);
     const QBrush hatch(GapColour, Qt::BDiagPattern);
     auto xOfMs = [&](double ms) { return x0 + static_cast<int>(clock_.ColumnOf(ms) - span.first); };
     for (std::size_t c : strips) {
         const QRect band(x0, static_cast<int>(c) * stripHeight_, count, stripHeight_);
+        // A value outside the strip's scale (a fixed range) stays in its strip.
+        p.setClipRect(band);
         p.fillRect(band, Background);
         TReduction r = data.Reduce(c, grid, rows);
         // No line towards a sample beyond the picture's end: a paused

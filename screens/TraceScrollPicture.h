@@ -21,7 +21,8 @@ class QPainter;
 class TTraceScrollPicture {
 public:
     // Brings the picture to show `wanted` (as many columns as the picture
-    // is wide), each strip `stripHeight` high and drawn against its scale.
+    // is wide), each strip `stripHeight` high and drawn against its scale
+    // (a strip whose scale moved may wait for a later update: see Scales).
     void Update(const TTraceData& data, const TColumnClock& clock, const TColumnSpan& wanted,
                 int stripHeight, const std::vector<TScaleRange>& scales);
     // Draws the picture with its oldest column at `topLeft`.
@@ -29,6 +30,10 @@ public:
     void Invalidate();
     // What the picture shows: its columns, and those that may still change.
     const std::optional<TDrawnColumns>& Drawn() const { return drawn_; }
+    // The scales the strips are drawn against, and whether a strip still
+    // waits for the scale it was given.
+    const std::vector<TScaleRange>& Scales() const { return scales_; }
+    bool RescalePending() const { return rescalePending_; }
 
 private:
     // Draws columns of the span (not across the ring's end) for the strips
@@ -42,4 +47,5 @@ private:
     int stripHeight_ = 0;
     std::optional<TDrawnColumns> drawn_;
     std::vector<TScaleRange> scales_;
+    bool rescalePending_ = false;
 };

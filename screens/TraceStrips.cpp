@@ -300,8 +300,8 @@ void TTraceStrips::FrameDue() {
     // A picture that stands still changes only in its columns still filling.
     const TColumnSpan wanted = WantedColumns(trace);
     int firstX = trace.left();
-    if (!rescaled && drawn->span.first == wanted.first && drawn->span.last == wanted.last &&
-        drawn->openFrom)
+    if (!rescaled && !scroll_.RescalePending() && drawn->span.first == wanted.first &&
+        drawn->span.last == wanted.last && drawn->openFrom)
         firstX += static_cast<int>(
             std::clamp<int64_t>(*drawn->openFrom - wanted.first, 0, trace.width()));
     QRegion region(QRect(firstX, trace.top(), trace.right() - firstX + 1, trace.height()));
@@ -312,7 +312,7 @@ void TTraceStrips::FrameDue() {
         const TStripTextPlaces places =
             TextPlaces(QRect(area.left(), top, area.width(), stripHeight), trace, line);
         region += places.value;
-        if (rescaled)
+        if (rescaled || scroll_.RescalePending())
             region += places.high.united(places.low);
     }
     const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
@@ -344,6 +344,9 @@ void TTraceStrips::PaintScrolling(QPainter& p, const QRegion& region) {
         scales[c] = Scale(c);
     scroll_.Update(*data_, Clock(trace), WantedColumns(trace), stripHeight, scales);
     scroll_.Draw(p, trace.topLeft());
+    // A strip still waiting for its new scale gets it in a frame to come.
+    if (scroll_.RescalePending() && !frameTimer_->isActive())
+        frameTimer_->start(FrameIntervalMs);
 
     for (std::size_t c = 0; c < channels; ++c) {
         const int top = trace.top() + static_cast<int>(c) * stripHeight;
@@ -480,7 +483,10 @@ void TTraceStrips::DrawStripText(QPainter& p, std::size_t channel, const QRect& 
     }
     // The scale's ends, as far as the strip has room for both.
     if (shown(places.high) || shown(places.low)) {
-        const TScaleRange scale = Scale(channel);
+        // On the screen, the scale the strip's trace is drawn against.
+        const TScaleRange scale = region && channel < scroll_.Scales().size()
+                                      ? scroll_.Scales()[channel]
+                                      : Scale(channel);
         const double low = scale.valid ? scale.low : 0;
         const double high = scale.valid && scale.high > scale.low ? scale.high : low + 1;
         p.drawText(places.high, Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(high));

@@ -125,6 +125,31 @@ private slots:
         QCOMPARE(strips.grab().toImage(), scrolled);
     }
 
+    // A fixed range narrower than the values: the trace leaves its strip's
+    // range but never draws into the strip above it.
+    void aFixedRangeKeepsTheTraceInItsStrip() {
+        TTraceData data(2);
+        TTraceStrips strips;
+        strips.resize(700, 240);
+        strips.SetTrace(&data, {"rpm_x", "ect"}, {"1/min", "\u00B0C"});
+        strips.SetSpanMs(2000);
+        strips.SetLive(true);
+        strips.SetFixedRange(1, 0, 10);
+        for (int i = 0; i < 300; ++i) {
+            const float values[2] = {1, i % 2 ? 500.0f : -500.0f};
+            data.Append(i * 5, values);
+        }
+        strips.DataAppended();
+        const QImage image = strips.grab().toImage();
+        const QRect trace = strips.TraceArea(strips.rect());
+        const int stripHeight = trace.height() / 2;
+        int mostInFirst = 0;
+        for (int x = trace.left() + 1; x <= trace.right(); ++x)
+            mostInFirst =
+                std::max(mostInFirst, TracedRows(image, x, trace.top(), trace.top() + stripHeight));
+        QCOMPARE(mostInFirst, 1); // the first strip's own flat line
+    }
+
     void theHoverLineReportsItsTime() {
         TTraceData data(1);
         AppendPolls(data, 0, 100);
