@@ -29,6 +29,14 @@ int TracedRows(const QImage& image, int x, int top, int bottom) {
     return traced;
 }
 
+// Two channels as a live window shows them: 2 s over some 500 columns.
+void ShowTwoLive(TTraceStrips& strips, const TTraceData& data) {
+    strips.resize(700, 240);
+    strips.SetTrace(&data, {"rpm_x", "ect"}, {"1/min", "\u00B0C"});
+    strips.SetSpanMs(2000);
+    strips.SetLive(true);
+}
+
 } // namespace
 
 class TestTraceStrips : public QObject {
@@ -98,10 +106,7 @@ private slots:
     void aScrollingPictureIsThePictureDrawnWhole() {
         TTraceData data(2);
         TTraceStrips strips;
-        strips.resize(700, 240);
-        strips.SetTrace(&data, {"rpm_x", "ect"}, {"1/min", "°C"});
-        strips.SetSpanMs(2000);
-        strips.SetLive(true);
+        ShowTwoLive(strips, data);
         int64_t ms = 0;
         int64_t lastSample = 0;
         for (int frame = 0; frame < 120; ++frame) {
@@ -130,10 +135,7 @@ private slots:
     void aFixedRangeKeepsTheTraceInItsStrip() {
         TTraceData data(2);
         TTraceStrips strips;
-        strips.resize(700, 240);
-        strips.SetTrace(&data, {"rpm_x", "ect"}, {"1/min", "\u00B0C"});
-        strips.SetSpanMs(2000);
-        strips.SetLive(true);
+        ShowTwoLive(strips, data);
         strips.SetFixedRange(1, 0, 10);
         for (int i = 0; i < 300; ++i) {
             const float values[2] = {1, i % 2 ? 500.0f : -500.0f};
