@@ -101,6 +101,9 @@ void TTraceScrollPicture::DrawSpan(const TTraceData& data, const TColumnSpan& sp
     const int count = static_cast<int>(span.Count());
     const TColumnGrid grid = clock_.Grid(span.first, count);
     const std::vector<std::size_t> rows = ColumnRows(data.Times(), grid);
+    // The pixels, for the lines put straight into them: taken before the
+    // painter starts, which paints into the same memory.
+    uchar* bits = ring_.bits();
     QPainter p(&ring_);
     // The hatching's pattern by the clock's column, not by the ring's x.
     p.setBrushOrigin(x0 - static_cast<int>(FloorMod(span.first, HatchPeriod)), 0);
@@ -131,9 +134,43 @@ void TTraceScrollPicture::DrawSpan(const TTraceData& data, const TColumnSpan& sp
         p.fillRect(QRect(band.left(), band.bottom(), band.width(), 1), GridColour);
         const std::vector<QLine> lines = TraceLines(
             r, x0, xOfMs, TValueRows(scales_[c], QRect(0, band.top(), 1, band.height())));
-        p.setPen(QPen(TraceColour, 0));
-        p.drawLines(lines.data(), static_cast<int>(lines.size()));
+        PutLines(p, bits, lines, band);
     }
+}
+
+void TTraceScrollPicture::PutLines(QPainter& p, uchar* bits, const std::vector<QLine>& lines,
+                                   const QRect& clip) {
+    // Most lines of a trace step at most one column: they are runs of
+    // pixels down a column, put straight into the picture (the painter
+    // costs far more per line than such a line has pixels). The rest (a
+    // line to a sample columns away) go to the painter.
+    const QRgb colour = TraceColour.rgb();
+    const qsizetype stride = ring_.bytesPerLine();
+    auto run = [&](int x, int y0, int y1) {
+        if (x < clip.left() || x > clip.right())
+            return;
+        const int top = std::max(std::min(y0, y1), clip.top());
+        const int bottom = std::min(std::max(y0, y1), clip.bottom());
+        for (int y = top; y <= bottom; ++y)
+            reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+    };
+    std::vector<QLine> others;
+    for (const QLine& l : lines) {
+        const QPoint a = l.x1() <= l.x2() ? l.p1() : l.p2();
+        const QPoint b = l.x1() <= l.x2() ? l.p2() : l.p1();
+        if (b.x() == a.x()) {
+            run(a.x(), a.y(), b.y());
+        } else if (b.x() == a.x() + 1) {
+            // Half the rise in each column, as a line drawn one pixel wide.
+            const int middle = (a.y() + b.y()) / 2;
+            run(a.x(), a.y(), middle);
+            run(b.x(), middle, b.y());
+        } else {
+            others.push_back(l);
+        }
+    }
+    p.setPen(QPen(TraceColour, 0));
+    p.drawLines(others.data(), static_cast<int>(others.size()));
 }
 
 void TTraceScrollPicture::Draw(QPainter& p, const QPoint& topLeft) const {

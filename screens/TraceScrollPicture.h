@@ -5,6 +5,8 @@
 #include "trace/TraceData.h"
 
 #include <QImage>
+#include <QLine>
+#include <QRect>
 #include <optional>
 #include <vector>
 
@@ -40,6 +42,9 @@ private:
     // chosen; lastShown is the picture's newest column.
     void DrawSpan(const TTraceData& data, const TColumnSpan& span, int64_t lastShown,
                   const std::vector<std::size_t>& strips);
+    // Draws a strip's trace lines within clip, into the ring's pixels
+    // (bits) or by its painter.
+    void PutLines(QPainter& p, uchar* bits, const std::vector<QLine>& lines, const QRect& clip);
     int RingX(int64_t column) const;
 
     QImage ring_;
