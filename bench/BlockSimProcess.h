@@ -210,4 +210,9 @@ inline const char* Verdict(bool met) {
     return met ? "ok" : "MISSED";
 }
 
+// The same as a mark behind a figure: nothing, or " MISSED".
+inline const char* Mark(bool met) {
+    return met ? "" : " MISSED";
+}
+
 } // namespace bench

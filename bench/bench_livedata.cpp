@@ -28,11 +28,12 @@
 //           the same polling is printed beside ours.
 #include "app/MainForm.h"
 #include "bench/BenchLine.h"
+#include "bench/LiveDataWindow.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
-#include "screens/ValueFormat.h"
 #include "screens/BlockDataForm.h"
 #include "screens/LiveRecording.h"
+#include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
@@ -201,10 +202,6 @@ double MeasureDisplayMs(int updates) {
     return ms;
 }
 
-const char* Mark(bool met) {
-    return met ? "" : " MISSED";
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -220,20 +217,9 @@ int main(int argc, char** argv) {
     if (!line.Start(moving))
         return 2;
     bench::BlockSimProcess& block = line.block;
-    const TempWorkDir& dir = line.dir;
     const int& boxes = line.boxes;
-    ResetReceiveSettings();
-    ResetChannelSlots();
-    MainForm = new TMainForm(nullptr);
-    MainForm->MakeLiveDataWindow();
-    ReceiveSettings.ChannelCount = Channels;
-    for (int k = 0; k < Channels; ++k)
-        ReceiveSettings.ChannelParam[k] = k;
-    MainForm->MakeMassiv();
-    if (!BlockDataForm->SetCommPort()) {
-        std::fprintf(stderr, "cannot open COM1 in %s\n", dir.path().c_str());
+    if (!bench::MakeLiveDataWindow(line, Channels))
         return 2;
-    }
 
     // Count the window's ticks and time them, around its own handler.
     TickLog log;
@@ -295,11 +281,12 @@ int main(int argc, char** argv) {
         const double median = r.CycleMs > 0 ? bench::MsPerSecond / r.Limit / r.CycleMs : 0;
         const bool cpuRow = Periods[i].Index == CpuTargetPeriodIndex;
         char meanText[32], medianText[32], cpuText[32] = "";
-        std::snprintf(meanText, sizeof meanText, "%.3f%s", mean, Mark(mean >= TargetMeanShare));
+        std::snprintf(meanText, sizeof meanText, "%.3f%s", mean,
+                      bench::Mark(mean >= TargetMeanShare));
         std::snprintf(medianText, sizeof medianText, "%.3f%s", median,
-                      Mark(median >= TargetMedianShare));
+                      bench::Mark(median >= TargetMedianShare));
         if (cpuRow)
-            std::snprintf(cpuText, sizeof cpuText, "%s", Mark(r.CpuShare <= TargetCpuShare));
+            std::snprintf(cpuText, sizeof cpuText, "%s", bench::Mark(r.CpuShare <= TargetCpuShare));
         std::printf("  %-6s %7.1f %6.1f %-12s %-12s %6.2f%% %-9s %6.2f/%6.2fms %6.2f/%6.2fms "
                     "%5d %6d%s\n",
                     Periods[i].Name, r.Rate, r.Limit, meanText, medianText, r.CpuShare * 100,
@@ -329,10 +316,11 @@ int main(int argc, char** argv) {
         std::printf("  recording at 5 ms: %.1f polls/s on, %.1f off, share %.4f%s (target >= "
                     "%.2f); window thread per poll for the recording: median %.2f us, 99th "
                     "percentile %.2f us%s (target <= %.0f us; off: median %.2f us)%s\n",
-                    recordingOn.Rate, recordingOff.Rate, share, Mark(share >= TargetRecordingShare),
-                    TargetRecordingShare, recordingOn.RowUs, recordingOn.RowP99Us,
-                    Mark(recordingOn.RowP99Us <= TargetRowUs), TargetRowUs, recordingOff.RowUs,
-                    recordingOn.Recorded ? "" : "  (the recording failed)");
+                    recordingOn.Rate, recordingOff.Rate, share,
+                    bench::Mark(share >= TargetRecordingShare), TargetRecordingShare,
+                    recordingOn.RowUs, recordingOn.RowP99Us,
+                    bench::Mark(recordingOn.RowP99Us <= TargetRowUs), TargetRowUs,
+                    recordingOff.RowUs, recordingOn.Recorded ? "" : "  (the recording failed)");
         std::printf("  processor at 5 ms: %.2f%% recording on, %.2f%% off\n",
                     recordingOn.CpuShare * 100, recordingOff.CpuShare * 100);
     }

@@ -9,6 +9,7 @@
 #include "screens/FitFont.h"
 #include "screens/Glyphs.h"
 #include "screens/LiveRecording.h"
+#include "screens/OscilloscopeForm.h"
 #include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 
@@ -257,6 +258,7 @@ void TBlockDataForm::BuildContextMenu() {
         box->setContextMenuPolicy(Qt::NoContextMenu); // the window's menu there too
     LiveRecording = new TLiveRecording(*this);
     addActions(LiveRecording->Actions());
+    AddOscilloscopeEntry(this);
 }
 
 void TBlockDataForm::showEvent(QShowEvent* event) {

@@ -7,6 +7,7 @@
 #include "record/RecordingFile.h"
 #include "screens/BlockDataForm.h"
 #include "screens/ErrorBox.h"
+#include "screens/OscilloscopeForm.h"
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 
@@ -231,8 +232,15 @@ void TLiveRecording::EndFile(bool readFaults) {
 
 void TLiveRecording::SetMark() {
     if (Recording())
-        recorder_->Mark(std::string(), clock_.elapsed());
+        AddMark(QString(), clock_.elapsed());
     ShowCaption();
+}
+
+void TLiveRecording::AddMark(const QString& note, int64_t ms) {
+    recorder_->Mark(note.toStdString(), ms);
+    // The oscilloscope, when open, draws the mark too, with its number.
+    if (TOscilloscopeForm* scope = OscilloscopeOf(&window_))
+        scope->AddMark(ms, recorder_->Marks(), note);
 }
 
 void TLiveRecording::SetMarkWithNote() {
@@ -245,7 +253,7 @@ void TLiveRecording::SetMarkWithNote() {
         QInputDialog::getText(&window_, QString::fromUtf8(texts::Mark),
                               QString::fromUtf8(texts::NoteLabel), QLineEdit::Normal, {}, &ok);
     if (ok && Recording())
-        recorder_->Mark(note.toStdString(), nowMs);
+        AddMark(note, nowMs);
     ShowCaption();
 }
 

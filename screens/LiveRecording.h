@@ -60,6 +60,8 @@ public slots:
     void SetMarkWithNote();
 
 private:
+    // Marks the recording (and the open oscilloscope) at ms.
+    void AddMark(const QString& note, int64_t ms);
     void StartRecording();
     void StopRecording(bool readFaults);
     void EndFile(bool readFaults);

@@ -9,7 +9,6 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -42,12 +41,7 @@ QString TRecordingForm::SuggestedPath(const char* suffix) const {
 }
 
 bool TRecordingForm::SaveViewPng(const QString& path) {
-    QImage image(Strips->size(), QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setFont(Strips->font());
-    Strips->Render(painter, image.rect());
-    painter.end();
-    return image.save(path, "PNG");
+    return Strips->SavePng(path);
 }
 
 bool TRecordingForm::SaveCursorSpan(const QString& path) {

@@ -1,11 +1,14 @@
 #include "screens/TraceStrips.h"
 
+#include "screens/TraceLines.h"
 #include "screens/TraceStripsLayout.h"
 #include "screens/TraceText.h"
 #include "trace/MinMaxReduce.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
@@ -14,14 +17,48 @@
 
 using namespace striplayout;
 
+namespace {
+
+// Where a strip's texts go: its name and value at the left, its scale's
+// ends at the right. A low strip has the value on the name's line.
+struct TStripTextPlaces {
+    QRect name;
+    QRect value;
+    QRect high;
+    QRect low;
+    bool oneLine = false;
+};
+
+TStripTextPlaces TextPlaces(const QRect& strip, const QRect& trace, int line) {
+    TStripTextPlaces places;
+    const int labelWidth = LabelWidth - 2 * TextInset;
+    const int left = strip.left() + TextInset;
+    places.oneLine = strip.height() < 2 * line;
+    places.name = QRect(left, strip.top(), labelWidth, line);
+    places.value = QRect(left, strip.top() + (places.oneLine ? 0 : line), labelWidth, line);
+    const int scaleLeft = trace.right() + TextInset;
+    const int scaleHeight = std::min(line, strip.height() / 2);
+    places.high = QRect(scaleLeft, strip.top(), ScaleWidth - TextInset, scaleHeight);
+    places.low =
+        QRect(scaleLeft, strip.bottom() - scaleHeight, ScaleWidth - TextInset, scaleHeight);
+    return places;
+}
+
+} // namespace
+
 TTraceStrips::TTraceStrips(QWidget* parent) : QWidget(parent) {
     setObjectName("TraceStrips");
+    // Names, units and numbers need no text shaping: a text laid out
+    // without it costs about half, with the same pixels.
+    QFont plain = font();
+    plain.setStyleStrategy(QFont::PreferNoShaping);
+    setFont(plain);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     frameTimer_ = new QTimer(this);
     frameTimer_->setSingleShot(true);
-    connect(frameTimer_, &QTimer::timeout, this, [this] { update(); });
+    connect(frameTimer_, &QTimer::timeout, this, &TTraceStrips::FrameDue);
     sinceFrame_.start();
 }
 
@@ -35,6 +72,7 @@ void TTraceStrips::SetTrace(const TTraceData* data, std::vector<QString> names,
     units_ = std::move(units);
     scales_.assign(channels, TScaleRange{});
     fixed_.assign(channels, std::nullopt);
+    scroll_.Invalidate();
     if (live_)
         DataAppended();
     else
@@ -88,6 +126,7 @@ void TTraceStrips::GoToEnd() {
 
 void TTraceStrips::SetLive(bool live) {
     live_ = live;
+    scrolling_ = scrolling_ || live;
     if (live_)
         DataAppended();
 }
@@ -103,7 +142,7 @@ void TTraceStrips::SetSpanMs(double spanMs) {
 void TTraceStrips::DataAppended() {
     if (!live_ || !data_ || data_->Empty())
         return;
-    t1_ = data_->LastMs() + 1;
+    t1_ = data_->EndMs() + 1;
     t0_ = t1_ - spanMs_;
     emit ViewChanged(t0_, t1_);
     // At most one picture per frame interval however fast replies come.
@@ -111,6 +150,25 @@ void TTraceStrips::DataAppended() {
         return;
     const qint64 wait = FrameIntervalMs - sinceFrame_.elapsed();
     frameTimer_->start(static_cast<int>(std::max<qint64>(0, wait)));
+}
+
+void TTraceStrips::DataReplaced() {
+    scroll_.Invalidate();
+    update();
+}
+
+int TTraceStrips::ChannelAt(const QPoint& at) const {
+    const QRect trace = TraceArea(rect());
+    const std::size_t channels = data_ ? data_->ChannelCount() : 0;
+    if (channels == 0 || at.y() < trace.top())
+        return -1;
+    const std::size_t c = static_cast<std::size_t>((at.y() - trace.top()) / StripHeight(trace));
+    return c < channels ? static_cast<int>(c) : -1;
+}
+
+int TTraceStrips::StripHeight(const QRect& trace) const {
+    const int channels = data_ ? static_cast<int>(data_->ChannelCount()) : 0;
+    return channels == 0 ? trace.height() : std::max(MinStripHeight, trace.height() / channels);
 }
 
 void TTraceStrips::SetCursor(int which, std::optional<double> ms) {
@@ -186,20 +244,118 @@ bool TTraceStrips::VisibleRange(std::size_t channel, float& low, float& high) co
     return data_->RangeMinMax(channel, begin, end, low, high);
 }
 
-void TTraceStrips::UpdateScales() {
+bool TTraceStrips::UpdateScales() {
+    bool changed = false;
     for (std::size_t c = 0; c < scales_.size(); ++c) {
         float low = 0;
         float high = 0;
-        if (VisibleRange(c, low, high))
-            scales_[c] = NextScale(scales_[c], low, high);
+        if (!VisibleRange(c, low, high))
+            continue;
+        const TScaleRange next = NextScale(scales_[c], low, high);
+        changed = changed || next.valid != scales_[c].valid || next.low != scales_[c].low ||
+                  next.high != scales_[c].high;
+        scales_[c] = next;
     }
+    return changed;
 }
 
-void TTraceStrips::paintEvent(QPaintEvent*) {
+void TTraceStrips::paintEvent(QPaintEvent* event) {
     sinceFrame_.restart();
     UpdateScales();
     QPainter p(this);
-    Render(p, rect());
+    if (scrolling_)
+        PaintScrolling(p, event->region());
+    else
+        Render(p, rect());
+}
+
+TColumnClock TTraceStrips::Clock(const QRect& trace) const {
+    // Columns as wide as the span over the trace area.
+    return TColumnClock{spanMs_ / trace.width()};
+}
+
+TColumnSpan TTraceStrips::WantedColumns(const QRect& trace) const {
+    // The newest column is the one of the view's last millisecond.
+    const int64_t newest = Clock(trace).ColumnOf(t1_ - 1);
+    return {newest - trace.width() + 1, newest};
+}
+
+void TTraceStrips::FrameDue() {
+    if (!scrolling_) {
+        update();
+        return;
+    }
+    // Only what changes: the trace area (while the picture stands, only its
+    // columns still filling), the values, the time axis, and the scales'
+    // ends when a scale moved.
+    const bool rescaled = UpdateScales();
+    const QRect area = rect();
+    const QRect trace = TraceArea(area);
+    const std::size_t channels = data_ ? data_->ChannelCount() : 0;
+    const std::optional<TDrawnColumns>& drawn = scroll_.Drawn();
+    if (channels == 0 || !drawn) {
+        update();
+        return;
+    }
+    // A picture that stands still changes only in its columns still filling.
+    const TColumnSpan wanted = WantedColumns(trace);
+    int firstX = trace.left();
+    if (!rescaled && !scroll_.RescalePending() && drawn->span.first == wanted.first &&
+        drawn->span.last == wanted.last && drawn->openFrom)
+        firstX += static_cast<int>(
+            std::clamp<int64_t>(*drawn->openFrom - wanted.first, 0, trace.width()));
+    QRegion region(QRect(firstX, trace.top(), trace.right() - firstX + 1, trace.height()));
+    const int stripHeight = StripHeight(trace);
+    const int line = fontMetrics().height();
+    for (std::size_t c = 0; c < channels; ++c) {
+        const int top = trace.top() + static_cast<int>(c) * stripHeight;
+        const TStripTextPlaces places =
+            TextPlaces(QRect(area.left(), top, area.width(), stripHeight), trace, line);
+        region += places.value;
+        if (rescaled || scroll_.RescalePending())
+            region += places.high.united(places.low);
+    }
+    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
+    region += QRect(area.left(), bottom, area.width(), area.bottom() - bottom + 1);
+    update(region);
+}
+
+void TTraceStrips::PaintScrolling(QPainter& p, const QRegion& region) {
+    const QRect area = rect();
+    const QRect trace = TraceArea(area);
+    const std::size_t channels = data_ ? data_->ChannelCount() : 0;
+    // Around the trace area; the picture covers the area itself.
+    p.fillRect(QRect(area.left(), area.top(), trace.left() - area.left(), area.height()),
+               Background);
+    p.fillRect(QRect(trace.right() + 1, area.top(), area.right() - trace.right(), area.height()),
+               Background);
+    p.fillRect(QRect(trace.left(), area.top(), trace.width(), trace.top() - area.top()),
+               Background);
+    if (channels == 0 || !(t1_ > t0_)) {
+        p.fillRect(trace, Background);
+        return;
+    }
+    const int stripHeight = StripHeight(trace);
+    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
+    p.fillRect(QRect(trace.left(), bottom, trace.width(), area.bottom() - bottom + 1), Background);
+
+    std::vector<TScaleRange> scales(channels);
+    for (std::size_t c = 0; c < channels; ++c)
+        scales[c] = Scale(c);
+    scroll_.Update(*data_, Clock(trace), WantedColumns(trace), stripHeight, scales);
+    scroll_.Draw(p, trace.topLeft());
+    // A strip still waiting for its new scale gets it in a frame to come.
+    if (scroll_.RescalePending() && !frameTimer_->isActive())
+        frameTimer_->start(FrameIntervalMs);
+
+    for (std::size_t c = 0; c < channels; ++c) {
+        const int top = trace.top() + static_cast<int>(c) * stripHeight;
+        DrawStripText(p, c, QRect(area.left(), top, area.width(), stripHeight),
+                      QRect(trace.left(), top, trace.width(), stripHeight), &region);
+    }
+    const QRect all(trace.left(), trace.top(), trace.width(), bottom - trace.top());
+    DrawLines(p, trace, all);
+    DrawAxis(p, trace, bottom);
 }
 
 void TTraceStrips::Render(QPainter& p, const QRect& area) const {
@@ -209,17 +365,32 @@ void TTraceStrips::Render(QPainter& p, const QRect& area) const {
     const std::size_t channels = data_ ? data_->ChannelCount() : 0;
     if (channels == 0 || !(t1_ > t0_))
         return;
-    const int stripHeight = std::max(MinStripHeight, trace.height() / static_cast<int>(channels));
+    const int stripHeight = StripHeight(trace);
     const std::vector<std::size_t> rows = ColumnRows(data_->Times(), {t0_, t1_, trace.width()});
     for (std::size_t c = 0; c < channels; ++c) {
         const int top = trace.top() + static_cast<int>(c) * stripHeight;
         const QRect strip(area.left(), top, area.width(), stripHeight);
-        DrawStrip(p, c, strip, QRect(trace.left(), top, trace.width(), stripHeight), rows);
+        const QRect stripTrace(trace.left(), top, trace.width(), stripHeight);
+        DrawStripText(p, c, strip, stripTrace);
+        DrawStripTrace(p, c, stripTrace, rows);
     }
     const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
     const QRect all(trace.left(), trace.top(), trace.width(), bottom - trace.top());
+    DrawGaps(p, trace, all);
+    DrawLines(p, trace, all);
+    DrawAxis(p, trace, bottom);
+}
 
-    // Gaps, marks and cursors run across every strip.
+bool TTraceStrips::SavePng(const QString& path) const {
+    QImage image(size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setFont(font());
+    Render(painter, image.rect());
+    painter.end();
+    return image.save(path, "PNG");
+}
+
+void TTraceStrips::DrawGaps(QPainter& p, const QRect& trace, const QRect& all) const {
     p.save();
     p.setClipRect(all);
     for (const TGap& g : data_->Gaps()) {
@@ -230,6 +401,13 @@ void TTraceStrips::Render(QPainter& p, const QRect& area) const {
         p.fillRect(QRect(x0 + 1, all.top(), std::max(1, x1 - x0 - 1), all.height()),
                    QBrush(GapColour, Qt::BDiagPattern));
     }
+    p.restore();
+}
+
+void TTraceStrips::DrawLines(QPainter& p, const QRect& trace, const QRect& all) const {
+    // Marks, cursors and the hover line run across every strip.
+    p.save();
+    p.setClipRect(all);
     for (const TMark& m : data_->Marks()) {
         if (m.ms < t0_ || m.ms >= t1_)
             continue;
@@ -253,83 +431,78 @@ void TTraceStrips::Render(QPainter& p, const QRect& area) const {
         p.drawLine(x, all.top(), x, all.bottom());
     }
     p.restore();
-    DrawAxis(p, trace, bottom);
 }
 
-void TTraceStrips::DrawStrip(QPainter& p, std::size_t channel, const QRect& strip,
-                             const QRect& trace, const std::vector<std::size_t>& rows) const {
-    p.setPen(GridColour);
-    p.drawLine(strip.left(), strip.bottom(), strip.right(), strip.bottom());
-    p.drawLine(trace.left(), strip.top(), trace.left(), strip.bottom());
-    p.drawLine(trace.right() + 1, strip.top(), trace.right() + 1, strip.bottom());
+void TTraceStrips::DrawStripText(QPainter& p, std::size_t channel, const QRect& strip,
+                                 const QRect& trace, const QRegion* region) const {
+    auto shown = [region](const QRect& r) { return !region || region->intersects(r); };
+    // The strip's frame: lines of one pixel, as rectangles (the fastest
+    // way to the screen), where they are to be drawn.
+    const QRect frame[] = {
+        QRect(strip.left(), strip.bottom(), trace.left() - strip.left(), 1),
+        QRect(trace.right() + 1, strip.bottom(), strip.right() - trace.right(), 1),
+        QRect(trace.left(), strip.top(), 1, strip.height()),
+        QRect(trace.right() + 1, strip.top(), 1, strip.height())};
+    for (const QRect& line : frame)
+        if (shown(line))
+            p.fillRect(line, GridColour);
 
-    const TScaleRange scale = Scale(channel);
-    const double low = scale.valid ? scale.low : 0;
-    const double high = scale.valid && scale.high > scale.low ? scale.high : low + 1;
-    const double top = strip.top() + 1;
-    const double height = std::max(1, strip.height() - 3);
-    auto yAt = [&](double v) { return top + (high - v) / (high - low) * height; };
-
-    // Name, unit and the value at the hover line, cursor A or the newest
-    // sample in view.
     const QFontMetrics fm = p.fontMetrics();
-    const int line = fm.height();
-    QFont bold = p.font();
-    bold.setBold(true);
+    const TStripTextPlaces places = TextPlaces(strip, trace, fm.height());
     const QFont plain = p.font();
-    std::optional<double> at = hoverLine_ && hover_ ? hover_ : cursors_[0];
-    if (!at)
-        at = std::min<double>(t1_, data_->LastMs());
-    const QString value =
-        (data_->Empty() ? QString()
-                        : TraceValueText(data_->Values(channel)[data_->NearestRow(*at)])) +
-        " " + units_[channel];
-    const int labelWidth = LabelWidth - 2 * TextInset;
-    const int left = strip.left() + TextInset;
-    // A low strip has the value on the name's line, at its right.
-    const bool oneLine = strip.height() < 2 * line;
-    const int nameWidth =
-        oneLine ? labelWidth - fm.horizontalAdvance(value) - TextInset : labelWidth;
     p.setPen(TextColour);
-    p.setFont(bold);
-    p.drawText(QRect(left, strip.top(), labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(names_[channel], Qt::ElideRight, std::max(0, nameWidth)));
-    p.setFont(plain);
-    p.drawText(QRect(left, strip.top() + (oneLine ? 0 : line), labelWidth, line),
-               (oneLine ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, value);
-    // The scale's ends, as far as the strip has room for both.
-    const int scaleLeft = trace.right() + TextInset;
-    const int scaleHeight = std::min(line, strip.height() / 2);
-    p.drawText(QRect(scaleLeft, strip.top(), ScaleWidth - TextInset, scaleHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(high));
-    p.drawText(QRect(scaleLeft, strip.bottom() - scaleHeight, ScaleWidth - TextInset, scaleHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(low));
-
-    // The trace: a vertical line from min to max in each column, joined to
-    // the sample before unless a gap lies between. Whole pixels and a
-    // cosmetic pen take the painter's fastest path.
-    const TReduction r = data_->Reduce(channel, {t0_, t1_, trace.width()}, rows);
-    auto y = [&](double v) { return static_cast<int>(std::lround(yAt(v))); };
-    std::vector<QLine> lines;
-    lines.reserve(r.columns.size() * 2 + 2);
-    std::optional<QPoint> previous;
-    if (r.hasBefore)
-        previous = QPoint(XAt(r.beforeMs, trace), y(r.beforeValue));
-    for (int c = 0; c < static_cast<int>(r.columns.size()); ++c) {
-        const TColumn& col = r.columns[c];
-        if (!col.hasSamples)
-            continue;
-        const int x = trace.left() + c;
-        if (col.joinPrevious && previous)
-            lines.emplace_back(*previous, QPoint(x, y(col.first)));
-        lines.emplace_back(x, y(col.max), x, y(col.min));
-        previous = QPoint(x, y(col.last));
+    // Name, unit and the value at the hover line, cursor A or the newest
+    // sample in view. A low strip has the value on the name's line, at its
+    // right.
+    if (shown(places.value) || shown(places.name)) {
+        std::optional<double> at = hoverLine_ && hover_ ? hover_ : cursors_[0];
+        if (!at)
+            at = std::min<double>(t1_, data_->LastMs());
+        const QString value =
+            (data_->Empty() ? QString()
+                            : TraceValueText(data_->Values(channel)[data_->NearestRow(*at)])) +
+            " " + units_[channel];
+        const int valueWidth = places.oneLine ? fm.horizontalAdvance(value) : 0;
+        const int nameWidth =
+            places.oneLine ? places.name.width() - valueWidth - TextInset : places.name.width();
+        if (places.oneLine || shown(places.name)) {
+            QFont bold = plain;
+            bold.setBold(true);
+            p.setFont(bold);
+            p.drawText(places.name, Qt::AlignLeft | Qt::AlignVCenter,
+                       p.fontMetrics().elidedText(names_[channel], Qt::ElideRight,
+                                                  std::max(0, nameWidth)));
+            p.setFont(plain);
+        }
+        // At a point, not in a box: the value changes at every frame, and
+        // a box costs a layout of its own.
+        const int x = places.oneLine ? places.value.right() + 1 - valueWidth : places.value.left();
+        const int baseline =
+            places.value.top() + (places.value.height() - fm.height()) / 2 + fm.ascent();
+        p.drawText(QPoint(x, baseline), value);
     }
-    const QPoint after(XAt(r.afterMs, trace), y(r.afterValue));
-    if (r.hasAfter && previous)
-        lines.emplace_back(*previous, after);
-    else if (r.hasAfter && r.hasBefore && lines.empty())
-        lines.emplace_back(QPoint(XAt(r.beforeMs, trace), y(r.beforeValue)), after);
+    // The scale's ends, as far as the strip has room for both.
+    if (shown(places.high) || shown(places.low)) {
+        // On the screen, the scale the strip's trace is drawn against.
+        const TScaleRange scale = region && channel < scroll_.Scales().size()
+                                      ? scroll_.Scales()[channel]
+                                      : Scale(channel);
+        const double low = scale.valid ? scale.low : 0;
+        const double high = scale.valid && scale.high > scale.low ? scale.high : low + 1;
+        p.drawText(places.high, Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(high));
+        p.drawText(places.low, Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(low));
+    }
+}
+
+void TTraceStrips::DrawStripTrace(QPainter& p, std::size_t channel, const QRect& trace,
+                                  const std::vector<std::size_t>& rows) const {
+    p.setPen(GridColour);
+    p.drawLine(trace.left(), trace.bottom(), trace.right(), trace.bottom());
+    p.drawLine(trace.left(), trace.top(), trace.left(), trace.bottom());
+    const TReduction r = data_->Reduce(channel, {t0_, t1_, trace.width()}, rows);
+    const std::vector<QLine> lines = TraceLines(
+        r, trace.left(), [&](double ms) { return XAt(ms, trace); },
+        TValueRows(Scale(channel), trace));
     p.save();
     p.setClipRect(trace.adjusted(0, 0, 1, 0));
     p.setPen(QPen(TraceColour, 0));

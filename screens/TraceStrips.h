@@ -1,9 +1,11 @@
 #pragma once
 
+#include "screens/TraceScrollPicture.h"
 #include "trace/StripScale.h"
 #include "trace/TraceData.h"
 
 #include <QElapsedTimer>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -20,7 +22,10 @@ class QTimer;
 // The data is shown, not owned: a recording's columns, or the history a
 // live window appends to (call DataAppended after appending; in live mode
 // the view follows the newest sample over a fixed time span, redrawn at
-// most 20 times a second).
+// most 20 times a second). Once live, the widget draws its traces on the
+// screen from a picture that scrolls (TTraceScrollPicture), so a frame
+// draws only the newest columns; pictures for files and pages are always
+// drawn whole.
 //
 // With interaction on: the wheel and +/- zoom, dragging and the arrows pan,
 // Home/End go to either end, a double click fits everything, a left click
@@ -44,11 +49,18 @@ public:
     void GoToStart();
     void GoToEnd();
 
-    // Live: the view ends at the newest sample and spans spanMs.
+    // Live: the view ends at the newest sample (or the end of a gap after
+    // it) and spans spanMs.
     void SetLive(bool live);
     bool Live() const { return live_; }
     void SetSpanMs(double spanMs);
+    double SpanMs() const { return spanMs_; }
     void DataAppended();
+    // The data changed other than at its end: the scrolling picture is drawn
+    // anew.
+    void DataReplaced();
+    // The strip under a point of the widget, or -1.
+    int ChannelAt(const QPoint& at) const;
 
     // Cursor 0 is A, 1 is B; nullopt removes it.
     void SetCursor(int which, std::optional<double> ms);
@@ -62,6 +74,9 @@ public:
 
     // Draws the strips into any painter (screen, image, printer).
     void Render(QPainter& painter, const QRect& area) const;
+    // The strips drawn whole at the widget's size, as a PNG file; false
+    // when it cannot be written.
+    bool SavePng(const QString& path) const;
     double TimeAtX(int x) const;
     // The trace area of the widget (where the columns are).
     QRect TraceArea(const QRect& area) const;
@@ -82,13 +97,27 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void UpdateScales();
+    // True when a strip's scale changed.
+    bool UpdateScales();
+    // A live frame: what changed since the last picture is drawn again.
+    void FrameDue();
+    // The newest column clock and the columns the picture of the trace
+    // area shows.
+    TColumnClock Clock(const QRect& trace) const;
+    TColumnSpan WantedColumns(const QRect& trace) const;
     bool VisibleRange(std::size_t channel, float& low, float& high) const;
     // The time of the sample nearest to a column: where a click puts a cursor.
     double SampleTimeAtX(int x) const;
     void ViewMoved();
-    void DrawStrip(QPainter& p, std::size_t channel, const QRect& strip, const QRect& trace,
-                   const std::vector<std::size_t>& rows) const;
+    int StripHeight(const QRect& trace) const;
+    void PaintScrolling(QPainter& p, const QRegion& region);
+    // Texts outside `region` (when given) are left out.
+    void DrawStripText(QPainter& p, std::size_t channel, const QRect& strip, const QRect& trace,
+                       const QRegion* region = nullptr) const;
+    void DrawStripTrace(QPainter& p, std::size_t channel, const QRect& trace,
+                        const std::vector<std::size_t>& rows) const;
+    void DrawGaps(QPainter& p, const QRect& trace, const QRect& all) const;
+    void DrawLines(QPainter& p, const QRect& trace, const QRect& all) const;
     void DrawAxis(QPainter& p, const QRect& trace, int axisTop) const;
     int XAt(double ms, const QRect& trace) const;
 
@@ -103,6 +132,8 @@ private:
     bool live_ = false;
     bool interactive_ = false;
     bool hoverLine_ = false;
+    bool scrolling_ = false; // draws from scroll_ on the screen
+    TTraceScrollPicture scroll_;
     std::optional<double> cursors_[2];
     std::optional<double> hover_;
     // Dragging to pan: where the press was, and the view then.

@@ -20,7 +20,10 @@
 #   - the instructions of one display update (callgrind), which unlike the
 #     times above do not depend on how busy the machine is;
 #   - the recording window on a 3-hour, 15-channel recording at 5 ms: parse
-#     time, first picture, complete window, zoom/pan step, memory.
+#     time, first picture, complete window, zoom/pan step, memory;
+#   - the oscilloscope open over the live data window (1200 x 700, 15
+#     channels at 5 ms, values moving): polls/s against without it,
+#     processor share at the 10 s and 15 min spans, the longest picture.
 # A missed target is marked MISSED; the script still exits 0. Each
 # benchmark's own output is kept in build-release/bench-logs/.
 #
@@ -73,7 +76,8 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quenbor blocksim bench_exchange bench_livedata \
-  bench_timer bench_barewindow bench_display bench_recorder bench_recording bench_chunkpeer >/dev/null
+  bench_timer bench_barewindow bench_display bench_recorder bench_recording bench_chunkpeer \
+  bench_oscilloscope >/dev/null
 have_startup=0
 cmake --build "$build" -j "$(nproc)" --target bench_startup >/dev/null 2>&1 && have_startup=1
 logs="$build/bench-logs"
@@ -195,6 +199,13 @@ if [ -n "$display" ]; then rq=(env QT_QPA_PLATFORM=xcb DISPLAY="$display"); else
 "${rq[@]}" "$build/bench/bench_recording" "$recording_minutes" --report \
   >"$logs/recording.txt" 2>&1 || true
 collect "$logs/recording.txt"
+
+if [ -n "$display" ]; then
+  say "oscilloscope under Xvfb, ${seconds} s per row"
+  QT_QPA_PLATFORM=xcb DISPLAY=$display QB_BENCH_XSERVER_PID=$xvfb_pid \
+    "$build/bench/bench_oscilloscope" "$seconds" --report >"$logs/oscilloscope.txt" 2>&1 || true
+  collect "$logs/oscilloscope.txt"
+fi
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -341,5 +352,25 @@ if [ -n "$mb" ]; then
   rec_row "window complete, s" rec_complete_s "strips and overview drawn" "<=" 2.0
   rec_row "zoom/pan step, worst ms" rec_step_worst_ms "median $(v rec_step_median_ms) ms" "<=" 16
   rec_row "memory / size on disk" rec_memory_ratio "resident growth" "<=" 2.0
+fi
+none=$(v scope_none_rate)
+if [ -n "$none" ]; then
+  for span in s10 m15; do
+    if [ "$span" = s10 ]; then name="10 s"; cpu_target=3; else name="15 min"; cpu_target=4; fi
+    r=$(ratio "$(v scope_${span}_rate)" "$none")
+    row "oscilloscope $name: polls/s with / without" "$(fmt "$(v scope_${span}_rate)" 1)" \
+      "$(fmt "$none" 1) without" "$r" ">= 0.97" "$(verdict "$r" ">=" 0.97)"
+    c=$(calc "$(v scope_${span}_cpu) * 100" 2)
+    row "  processor with it open, Xvfb, %" "$c" \
+      "$(calc "$(v scope_none_cpu) * 100" 2) without; X $(calc "$(v scope_${span}_server) * 100" 2)" \
+      "" "<= $cpu_target" "$(verdict "$c" "<=" "$cpu_target")"
+    w=$(v scope_${span}_update_max_ms)
+    row "  longest picture (update and flush), ms" "$(fmt "$w" 2)" \
+      "$(fmt "$(v scope_${span}_paint_cpu_max_ms)" 2) ms of processor" "" "<= 2" "$(verdict "$w" "<=" 2)"
+  done
+  row "oscilloscope: whole 15 min picture, ms" "$(fmt "$(v scope_whole_ms)" 2)" \
+    "new span or size" "" "" ""
+  row "oscilloscope: poll dropping the oldest quarter, ms" "$(fmt "$(v scope_drop_ms)" 2)" \
+    "once per 45000 polls" "" "" ""
 fi
 exit 0

@@ -160,6 +160,42 @@ TEST(MinMaxPyramid, EveryRangeAndZoomEqualsLookingAtEverySample) {
     }
 }
 
+TEST(MinMaxPyramid, DroppingTheFirstValuesKeepsEveryRangeRight) {
+    // Drops that leave the blocks of some levels whole and cut others.
+    for (const std::size_t dropped : {1u, 8u, 64u, 72u, 512u, 4096u, 8192u, 12288u, 20000u}) {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> value(-100, 100);
+        std::vector<float> values;
+        TMinMaxPyramid pyramid;
+        for (int i = 0; i < 40000; ++i) {
+            values.push_back(value(random));
+            pyramid.Appended(values);
+        }
+        values.erase(values.begin(), values.begin() + static_cast<long>(dropped));
+        pyramid.DroppedFront(values, dropped);
+        // And it grows on from there.
+        for (int i = 0; i < 700; ++i) {
+            values.push_back(value(random));
+            pyramid.Appended(values);
+        }
+        std::uniform_int_distribution<std::size_t> row(0, values.size() - 1);
+        for (int k = 0; k < 300; ++k) {
+            std::size_t first = row(random);
+            std::size_t last = row(random);
+            if (first > last)
+                std::swap(first, last);
+            ++last;
+            float min = 0;
+            float max = 0;
+            ASSERT_TRUE(pyramid.RangeMinMax(values, first, last, min, max));
+            ASSERT_EQ(min, *std::min_element(values.begin() + first, values.begin() + last))
+                << "dropped " << dropped << ", rows " << first << ".." << last;
+            ASSERT_EQ(max, *std::max_element(values.begin() + first, values.begin() + last))
+                << "dropped " << dropped << ", rows " << first << ".." << last;
+        }
+    }
+}
+
 TEST(MinMaxPyramid, StaysRightWhenTheOldestRowsAreDropped) {
     TTraceData data(1);
     data.SetCapacity(100);
@@ -244,8 +280,8 @@ TEST(StripScale, FollowsTheValuesWithHysteresis) {
         {"flat line gets room", {}, 5, 5, {4.5, 5.5, true}},
         {"negative values", {}, -12.75, -12.25, {-12.8, -12.2, true}},
         {"inside, half the range: unchanged", {0, 100, true}, 30, 75, {0, 100, true}},
-        {"a value above: grows at once", {0, 100, true}, 40, 101, {35, 105, true}},
-        {"a value below: grows at once", {0, 100, true}, -1, 60, {-5, 65, true}},
+        {"a value above: grows at once, with room above", {0, 100, true}, 40, 101, {35, 120, true}},
+        {"a value below: grows at once, with room below", {0, 100, true}, -1, 60, {-20, 65, true}},
         {"narrow inside: shrinks", {0, 100, true}, 50, 60, {49, 61, true}},
         {"not finite: unchanged", {0, 100, true}, 0, 1.0 / 0.0, {0, 100, true}},
     };
@@ -255,4 +291,20 @@ TEST(StripScale, FollowsTheValuesWithHysteresis) {
         EXPECT_NEAR(r.low, c.next.low, 1e-9) << c.name;
         EXPECT_NEAR(r.high, c.next.high, 1e-9) << c.name;
     }
+}
+
+TEST(StripScale, AValueThatClimbsMovesTheScaleSeldom) {
+    // A value that climbs one unit a sample, 200 samples in view: the scale
+    // follows it, but seldom.
+    TScaleRange scale;
+    int changes = 0;
+    for (int sample = 200; sample < 1200; ++sample) {
+        const TScaleRange next = NextScale(scale, sample - 200, sample);
+        changes += next.low != scale.low || next.high != scale.high;
+        scale = next;
+        ASSERT_LE(scale.low, sample - 200);
+        ASSERT_GE(scale.high, sample);
+    }
+    // With room for a twentieth of the view it would move every 20 samples.
+    EXPECT_LE(changes, 1000 / 40) << changes;
 }

@@ -25,9 +25,31 @@ void TMinMaxPyramid::Appended(const std::vector<float>& values) {
 }
 
 void TMinMaxPyramid::Rebuild(const std::vector<float>& values) {
-    levels_.clear();
-    const std::vector<float>* lows = &values;
-    const std::vector<float>* highs = &values;
+    BuildFrom(values, 0);
+}
+
+void TMinMaxPyramid::DroppedFront(const std::vector<float>& values, std::size_t count) {
+    std::size_t block = Fanout;
+    for (std::size_t level = 0; level < levels_.size(); ++level, block *= Fanout) {
+        if (count % block != 0) {
+            BuildFrom(values, level);
+            return;
+        }
+        Level& l = levels_[level];
+        const std::size_t blocks = std::min(count / block, l.min.size());
+        l.min.erase(l.min.begin(), l.min.begin() + blocks);
+        l.max.erase(l.max.begin(), l.max.begin() + blocks);
+    }
+    // A level may have become due at the top, or the top ones empty.
+    BuildFrom(values, levels_.size());
+}
+
+void TMinMaxPyramid::BuildFrom(const std::vector<float>& values, std::size_t from) {
+    levels_.resize(std::min(from, levels_.size()));
+    while (!levels_.empty() && levels_.back().min.empty())
+        levels_.pop_back();
+    const std::vector<float>* lows = levels_.empty() ? &values : &levels_.back().min;
+    const std::vector<float>* highs = levels_.empty() ? &values : &levels_.back().max;
     while (lows->size() >= Fanout) {
         Level up;
         const std::size_t blocks = lows->size() / Fanout;

@@ -15,6 +15,10 @@ public:
     void Appended(const std::vector<float>& values);
     // Rebuilds every level from `values` (after values were dropped).
     void Rebuild(const std::vector<float>& values);
+    // After the first `count` values were dropped: the levels whose blocks
+    // the drop leaves whole lose their first blocks, and only the levels
+    // above build again (drop a multiple of a big block and that is cheap).
+    void DroppedFront(const std::vector<float>& values, std::size_t count);
     // Extremes of values[first, last); false for an empty range.
     bool RangeMinMax(const std::vector<float>& values, std::size_t first, std::size_t last,
                      float& min, float& max) const;
@@ -25,5 +29,8 @@ private:
         std::vector<float> min;
         std::vector<float> max;
     };
+    // Builds levels_[from] and those above it from the level below.
+    void BuildFrom(const std::vector<float>& values, std::size_t from);
+
     std::vector<Level> levels_; // levels_[k] holds blocks of Fanout^(k+1) values
 };

@@ -9,11 +9,23 @@
 // The view [t0, t1) in milliseconds cut into `columns` pixel columns; column
 // c covers [Boundary(c), Boundary(c + 1)). Every reduction places samples by
 // these boundaries, so that two ways of reducing agree to the sample.
+//
+// A grid cut from a column clock (msPerColumn > 0, see ScrollPlan.h) numbers
+// its columns from `firstColumn` on a scale that never moves: column c's
+// boundary is (firstColumn + c) * msPerColumn, the same number in every grid
+// that holds that column, so pieces reduced one after the other meet
+// without a sample falling between them.
 struct TColumnGrid {
     double t0 = 0;
     double t1 = 0;
     int columns = 0;
-    double Boundary(int c) const { return t0 + (t1 - t0) * c / columns; }
+    double msPerColumn = 0;
+    int64_t firstColumn = 0;
+    double Boundary(int c) const {
+        if (msPerColumn > 0)
+            return static_cast<double>(firstColumn + c) * msPerColumn;
+        return t0 + (t1 - t0) * c / columns;
+    }
     bool Valid() const { return columns > 0 && t1 > t0; }
 };
 

@@ -11,7 +11,9 @@ constexpr int ScaleSteps = 20;
 constexpr double FlatRoomAbsolute = 0.5;
 constexpr double FlatRoomRelative = 0.05;
 
-TScaleRange Fit(double low, double high) {
+// Fits [low, high] with the margins below and above, as shares of its span.
+TScaleRange Fit(double low, double high, double marginBelow = ScaleMargin,
+                double marginAbove = ScaleMargin) {
     double span = high - low;
     if (span <= 0) {
         const double room = std::max(FlatRoomAbsolute, std::fabs(low) * FlatRoomRelative);
@@ -19,8 +21,8 @@ TScaleRange Fit(double low, double high) {
         high += room;
         span = high - low;
     } else {
-        low -= span * ScaleMargin;
-        high += span * ScaleMargin;
+        low -= span * marginBelow;
+        high += span * marginAbove;
         span = high - low;
     }
     const double step = RoundStep(span, ScaleSteps);
@@ -43,8 +45,11 @@ double RoundStep(double span, int steps) {
 TScaleRange NextScale(const TScaleRange& now, double low, double high) {
     if (!std::isfinite(low) || !std::isfinite(high) || low > high)
         return now;
-    if (!now.valid || low < now.low || high > now.high)
+    if (!now.valid)
         return Fit(low, high);
+    if (low < now.low || high > now.high)
+        return Fit(low, high, low < now.low ? ScaleGrowMargin : ScaleMargin,
+                   high > now.high ? ScaleGrowMargin : ScaleMargin);
     const double shown = now.high - now.low;
     if (high - low < ScaleShrinkShare * shown && shown > 0) {
         // Fit when the values are not a flat line that is already well framed.

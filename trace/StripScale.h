@@ -1,9 +1,10 @@
 #pragma once
 
 // The value range a strip shows. It follows what is visible, with
-// hysteresis: it grows at once when a value leaves it, but shrinks only
-// when the visible values use less than a share of it, so it does not jump
-// at every sample. Both ends are round numbers.
+// hysteresis: it grows at once when a value leaves it, with room to spare
+// on that side (a value that climbs steadily would otherwise move the scale
+// at every sample), but shrinks only when the visible values use less than
+// a share of it. Both ends are round numbers.
 struct TScaleRange {
     double low = 0;
     double high = 0;
@@ -14,6 +15,8 @@ struct TScaleRange {
 constexpr double ScaleShrinkShare = 0.4;
 // Room left above and below the visible values, as a share of their span.
 constexpr double ScaleMargin = 0.05;
+// Room left on a side a value has just left the range by.
+constexpr double ScaleGrowMargin = 0.25;
 
 // The range to show next for visible values between low and high, given
 // the range shown now (invalid: none yet).

@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr std::size_t DropBlock = TMinMaxPyramid::Fanout * TMinMaxPyramid::Fanout *
+                                  TMinMaxPyramid::Fanout * TMinMaxPyramid::Fanout;
+
+} // namespace
+
 void TTraceData::Reset(std::size_t channels) {
     ms_.clear();
     channels_.assign(channels, Channel{});
@@ -40,10 +47,14 @@ bool TTraceData::Append(int64_t ms, const float* values) {
 
 void TTraceData::DropOldest(std::size_t rows) {
     rows = std::min(rows, ms_.size());
+    // Whole blocks of the pyramid's fourth level: its levels up to there
+    // lose their first blocks instead of being built again.
+    if (rows >= DropBlock)
+        rows -= rows % DropBlock;
     ms_.erase(ms_.begin(), ms_.begin() + rows);
     for (Channel& c : channels_) {
         c.values.erase(c.values.begin(), c.values.begin() + rows);
-        c.pyramid.Rebuild(c.values);
+        c.pyramid.DroppedFront(c.values, rows);
     }
     if (ms_.empty())
         return;

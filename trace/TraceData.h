@@ -4,6 +4,7 @@
 #include "trace/MinMaxReduce.h"
 #include "trace/TraceTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
     bool Empty() const { return ms_.empty(); }
     int64_t FirstMs() const { return ms_.empty() ? 0 : ms_.front(); }
     int64_t LastMs() const { return ms_.empty() ? 0 : ms_.back(); }
+    // How far the data reaches: the newest sample, or the end of a gap
+    // after it (a live line that stopped answering still moves on in time).
+    int64_t EndMs() const { return gaps_.empty() ? LastMs() : std::max(LastMs(), gaps_.back().to); }
     const std::vector<int64_t>& Times() const { return ms_; }
     const std::vector<float>& Values(std::size_t channel) const {
         return channels_[channel].values;

@@ -184,7 +184,8 @@ private slots:
         for (QAction* a : BlockDataForm->actions())
             menu << a->text() + " " + a->shortcut().toString(QKeySequence::PortableText);
         QCOMPARE(menu, QStringList({"Record to file Ctrl+R", "Mark Ctrl+M",
-                                    QString::fromUtf8("Mark with a note\u2026 Ctrl+Shift+M")}));
+                                    QString::fromUtf8("Mark with a note\u2026 Ctrl+Shift+M"),
+                                    "Oscilloscope F6"}));
         openWindow();
         QCOMPARE(BlockDataForm->windowTitle(), QString("Receive"));
         QVERIFY(recording()->RecordAction->isEnabled());

@@ -29,6 +29,14 @@ int TracedRows(const QImage& image, int x, int top, int bottom) {
     return traced;
 }
 
+// Two channels as a live window shows them: 2 s over some 500 columns.
+void ShowTwoLive(TTraceStrips& strips, const TTraceData& data) {
+    strips.resize(700, 240);
+    strips.SetTrace(&data, {"rpm_x", "ect"}, {"1/min", "\u00B0C"});
+    strips.SetSpanMs(2000);
+    strips.SetLive(true);
+}
+
 } // namespace
 
 class TestTraceStrips : public QObject {
@@ -90,6 +98,58 @@ private slots:
             if (image.pixelColor(middle, y) == striplayout::GapColour)
                 ++hatched;
         QVERIFY(hatched > 0);
+    }
+
+    // Live, each frame draws only the columns that came into view and the
+    // one still filling: after many frames (a spike, a gap that grew while
+    // drawn, the ring's end passed) the picture is the one drawn whole.
+    void aScrollingPictureIsThePictureDrawnWhole() {
+        TTraceData data(2);
+        TTraceStrips strips;
+        ShowTwoLive(strips, data);
+        int64_t ms = 0;
+        int64_t lastSample = 0;
+        for (int frame = 0; frame < 120; ++frame) {
+            const bool lost = frame >= 70 && frame < 76;
+            for (int poll = 0; poll < 3; ++poll) {
+                ms += 16;
+                if (lost) {
+                    data.AddGap({lastSample, ms, "lost"});
+                    continue;
+                }
+                const float values[2] = {frame == 40 && poll == 1 ? 900.0f : float(ms * 13 % 50),
+                                         float(frame % 7)};
+                data.Append(ms, values);
+                lastSample = ms;
+            }
+            strips.DataAppended();
+            strips.grab();
+        }
+        const QImage scrolled = strips.grab().toImage();
+        strips.DataReplaced();
+        QCOMPARE(strips.grab().toImage(), scrolled);
+    }
+
+    // A fixed range narrower than the values: the trace leaves its strip's
+    // range but never draws into the strip above it.
+    void aFixedRangeKeepsTheTraceInItsStrip() {
+        TTraceData data(2);
+        TTraceStrips strips;
+        ShowTwoLive(strips, data);
+        strips.SetFixedRange(1, 0, 10);
+        for (int i = 0; i < 300; ++i) {
+            const float values[2] = {1, i % 2 ? 500.0f : -500.0f};
+            data.Append(i * 5, values);
+        }
+        strips.DataAppended();
+        const QImage image = strips.grab().toImage();
+        const QRect trace = strips.TraceArea(strips.rect());
+        const int stripHeight = trace.height() / 2;
+        int mostInFirst = 0;
+        for (int x = trace.left() + 1; x <= trace.right(); ++x)
+            mostInFirst =
+                std::max(mostInFirst, TracedRows(image, x, trace.top(), trace.top() + stripHeight));
+        QCOMPARE(mostInFirst, 1); // the first strip's own flat line
     }
 
     void theHoverLineReportsItsTime() {
