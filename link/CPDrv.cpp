@@ -15,6 +15,13 @@ constexpr uint32_t kBaudRates[] = {0,     110,   300,   600,   1200,  2400,   48
                                    14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
 constexpr uint32_t kBitsPerByte = 10; // start, 8 data, stop
 constexpr uint64_t kMsPerSecond = 1000;
+constexpr uint64_t kUsPerSecond = 1000000;
+// Once bytes flow, a read sleeps until this long before the last missing
+// byte could have crossed the line, then waits on the device: a handful of
+// wake-ups for a whole reply instead of one a byte, and a sleep that runs
+// over (the system's timer slack, a loaded machine) still ends before the
+// reply does, so the read ends the moment its last byte arrives.
+constexpr uint64_t kWakeAheadUs = 1000;
 
 constexpr char kComNameFormat[] = "\\\\.\\COM%d";
 constexpr size_t kComNameMax = 32;
@@ -43,6 +50,11 @@ std::string ComName(TPortNumber port) {
     char name[kComNameMax];
     std::snprintf(name, sizeof name, kComNameFormat, int(port));
     return name;
+}
+
+// Line time of count bytes at rate, in microseconds (0 for an unknown rate).
+uint64_t LineTimeUs(uint32_t rate, uint32_t count) {
+    return rate == 0 ? 0 : uint64_t(count) * kBitsPerByte * kUsPerSecond / rate;
 }
 
 // "More than timeout ms": the moment one microsecond past it.
@@ -457,6 +469,9 @@ uint32_t TCommPortDriver::ReadData(void* buffer, uint32_t size) {
         if (r.count > 0) {
             got += uint32_t(r.count);
             quiet = QuietLimit(inputTimeout_);
+            const uint64_t due = LineTimeUs(baudRateValue_, size - got);
+            if (got < size && due > kWakeAheadUs)
+                platform::Ticks().SleepUs(std::min(due - kWakeAheadUs, quiet.LeftUs()));
             continue;
         }
         if (r.status != platform::IoStatus::WouldBlock)
