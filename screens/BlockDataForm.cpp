@@ -1,11 +1,11 @@
 #include "screens/BlockDataForm.h"
 
-#include "catalogue/Cp1251.h"
 #include "catalogue/ParameterCatalogue.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
 #include "qthost/QtHostLoop.h"
 #include "screens/COMErrorForm.h"
+#include "screens/Controls.h"
 #include "screens/FitFont.h"
 #include "screens/Glyphs.h"
 #include "screens/LiveRecording.h"
@@ -68,13 +68,6 @@ constexpr const char* WidestValue = "-32767.00";
 const char* const ShortNameObjects[MaxChannels] = {
     "Label35", "Label34", "Label45", "Label46", "Label47", "Label48", "Label49", "Label50",
     "Label51", "Label52", "Label53", "Label54", "Label55", "Label56", "Label57"};
-
-QFont Bold(const QFont& base, bool italic = false) {
-    QFont f = base;
-    f.setBold(true);
-    f.setItalic(italic);
-    return f;
-}
 
 // A read-only value box: bold blue on light green. The edit itself has no
 // frame and paints opaquely; a sunken panel behind it draws the frame once.
@@ -139,10 +132,6 @@ void SetValueText(QLineEdit* box, const QString& text) {
 QChar DecimalSeparator() {
     const QString point = QLocale().decimalPoint();
     return point.isEmpty() ? QLatin1Char('.') : point.at(0);
-}
-
-QString Show(const char* cp1251) {
-    return QString::fromStdString(Cp1251ToUtf8(cp1251));
 }
 
 } // namespace
