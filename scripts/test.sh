@@ -28,7 +28,10 @@ run_ctest "${QB_BUILD_DIR:-$root/build}" "$@"
 
 if [ "${QB_WINE:-1}" != 0 ]; then
   echo "test.sh: the Windows build under Wine"
-  bash "$root/scripts/wine-test.sh"
+  # The whole pass runs where every /dev/ttyS*, /dev/ttyUSB* and
+  # /dev/ttyACM* is /dev/null in a private mount namespace (checked before
+  # anything runs); each Wine command in it goes through the sandbox again.
+  bash "$root/scripts/wine-sandbox.sh" bash "$root/scripts/wine-test.sh"
 fi
 
 if [ "${QB_SANITIZERS:-1}" != 0 ]; then
