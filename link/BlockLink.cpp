@@ -74,11 +74,7 @@ bool TBlockLink::OpenPort(int32_t portIndex) {
         opened = port_->Connect();
     }
     if (!opened) {
-        char text[128];
-        std::snprintf(text, sizeof text, linktexts::PortOpenFailure, int(portIndex + 1));
-        const std::string details = port_ ? OpenFailureDetails(port_->LastOpenFailure()) : "";
-        TracePort("cannot open: " + details);
-        ShowErrorBox(text, linktexts::PortOpenFailureCaption, details.c_str());
+        ReportOpenFailure(portIndex, "cannot open: ");
     } else {
         TracePort("opened " + port_->PortName());
     }
@@ -95,12 +91,16 @@ bool TBlockLink::EnsurePortOpen(int32_t portIndex) {
     ReleaseHungUpPort();
     if (Reopen())
         return true;
+    ReportOpenFailure(portIndex, "lost port not back: ");
+    return false;
+}
+
+void TBlockLink::ReportOpenFailure(int32_t portIndex, const char* traceLead) {
     char text[128];
     std::snprintf(text, sizeof text, linktexts::PortOpenFailure, int(portIndex + 1));
-    const std::string details = OpenFailureDetails(port_->LastOpenFailure());
-    TracePort("lost port not back: " + details);
+    const std::string details = port_ ? OpenFailureDetails(port_->LastOpenFailure()) : "";
+    TracePort(traceLead + details);
     ShowErrorBox(text, linktexts::PortOpenFailureCaption, details.c_str());
-    return false;
 }
 
 bool TBlockLink::ReleaseHungUpPort() {

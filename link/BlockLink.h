@@ -108,6 +108,8 @@ public:
 
 private:
     bool Fail(TLinkOutcome outcome);
+    // The open failure's message box for COM(portIndex + 1), with its details.
+    void ReportOpenFailure(int32_t portIndex, const char* traceLead);
     bool Reopen();
     void LosePort();
     void DropLateBytes();

@@ -1,20 +1,13 @@
 #include "TraceReader.h"
 
 #include "link/BlockLink.h"
+#include "link/LinkTrace.h"
 
 #include <sstream>
 
 namespace {
-
-struct Named {
-    const char* name;
-    TReplyVerdict verdict;
-};
-constexpr Named Verdicts[] = {{"good", TReplyVerdict::Good},
-                              {"no-data", TReplyVerdict::NoData},
-                              {"refused", TReplyVerdict::WrongStatus},
-                              {"corrupted", TReplyVerdict::Corrupted}};
-
+constexpr TReplyVerdict Verdicts[] = {TReplyVerdict::Good, TReplyVerdict::NoData,
+                                      TReplyVerdict::WrongStatus, TReplyVerdict::Corrupted};
 } // namespace
 
 bool ParseTraceLine(const std::string& line, TracedTry& tried) {
@@ -39,9 +32,9 @@ bool ParseTraceLine(const std::string& line, TracedTry& tried) {
     if (!(rest >> name >> c >> word >> noData >> c >> word >> sumOk))
         return false;
     tried.Flags = {noData != 0, sumOk != 0};
-    for (const Named& n : Verdicts)
-        if (name == n.name) {
-            tried.Verdict = n.verdict;
+    for (TReplyVerdict v : Verdicts)
+        if (name == VerdictName(v)) {
+            tried.Verdict = v;
             return true;
         }
     return false;
