@@ -36,7 +36,9 @@ fi
 
 if [ "${QB_SANITIZERS:-1}" != 0 ]; then
 # Every report stops the test that made it, which then fails.
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# tests/tsan.supp holds the one report the checker cannot judge (Qt's own
+# event queue, not built with it).
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
