@@ -14,9 +14,9 @@
 #include "link/CPDrv.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
-#include "screens/ValueFormat.h"
 #include "screens/BlockDataForm.h"
 #include "screens/COMErrorForm.h"
+#include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
@@ -50,6 +50,12 @@ constexpr size_t AbsorbedPolls = 10; // good polls watched while a harmless faul
 // a time-out past it, so each late reply is still well inside the next try.
 constexpr int SlowWithinMs = int(TestInputTimeoutMs) / 5;
 constexpr int SlowPastMs = int(TestInputTimeoutMs) * 3 / 2;
+// Every other fault fails its tries whatever the time-out, each try waiting
+// it out once or twice: there it is shorter than the other suites' (still
+// four times the program's own), so that ten tries take a third of the
+// time. A good try that a stalled machine fails now and then changes nothing
+// checked: only ten in a row raise the pop-up.
+constexpr uint32_t FaultInputTimeoutMs = 20;
 
 // Three channels, each an unsigned word shown as it is (divisor 1), so every
 // value below is the word itself.
@@ -244,6 +250,8 @@ private slots:
         fault.keepBytes = arg;
         fault.delayMs = arg;
         const bool popUp = !verdicts.isEmpty();
+        if (fault.mode != sim::FaultMode::SlowReply)
+            MainForm->CommPort->SetInputTimeout(FaultInputTimeoutMs);
 
         // The link as it was when the pop-up came up: the text it must show
         // follows from the verdicts of that exchange's tries.
