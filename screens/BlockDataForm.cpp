@@ -57,8 +57,11 @@ constexpr int StatusPanelWidth = 50;
 constexpr int DesignInterval = 50;
 constexpr int FrameMargin = 4;
 constexpr QColor ValueBackground(192, 220, 192);
-// The boxes show the newest values at most this often.
-constexpr int MaxDisplaysPerSecond = 25;
+// The boxes show the newest values at most this often: faster than anyone
+// reads digits, and at the fast periods the display (not the exchange) is
+// most of what polling costs. Every reply of a poll at 100 ms or slower is
+// shown; the oscilloscope and a recording take every reply.
+constexpr int MaxDisplaysPerSecond = 10;
 constexpr qint64 DisplayIntervalMs = 1000 / MaxDisplaysPerSecond;
 // The widest text a value box must show whole: the most negative signed word
 // (32769 read as -32767) over a divisor of 1.

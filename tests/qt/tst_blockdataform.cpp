@@ -5,10 +5,10 @@
 #include "link/CPDrv.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
-#include "screens/ValueFormat.h"
 #include "screens/BlockDataForm.h"
 #include "screens/COMErrorForm.h"
 #include "screens/ErrorBox.h"
+#include "screens/ValueFormat.h"
 #include "settings/ChannelSlots.h"
 #include "settings/ReceiveSettings.h"
 #include "sim/BlockSimulator.h"
@@ -25,6 +25,9 @@
 #include <vector>
 
 namespace {
+
+// 100 ms: a poll cycle longer than the display's own interval.
+constexpr int EveryPollShownPeriodIndex = 4;
 
 // A raw word for a catalogue row that exercises its sign and divisor.
 uint16_t RawFor(int row) {
@@ -155,9 +158,11 @@ private slots:
     }
 
     // A poll's values are shown after its tick returns (so the period runs
-    // from the end of the exchange), but always before the next tick starts.
+    // from the end of the exchange), but always before the next tick starts,
+    // at the periods the display keeps up with.
     void eachPollIsShownBeforeTheNextTick() {
         useRows(0, 1); // routine engine speed, unsigned, divisor 1
+        ReceiveSettings.PeriodIndex = EveryPollShownPeriodIndex;
         const uint16_t address = uint16_t(ParameterCatalogue[0].Address);
         uint16_t raw = 1000;
         sim_->SetWord(address, raw);
@@ -182,9 +187,9 @@ private slots:
     }
 
     // At the fastest period the block answers more often than the boxes are
-    // set (at most 25 times a second), and what they end on is the newest
+    // set (at most 10 times a second), and what they end on is the newest
     // reply, never an older one.
-    void fastPollsAreShownAtMost25TimesASecondEndingOnTheNewest() {
+    void fastPollsAreShownAtMost10TimesASecondEndingOnTheNewest() {
         useRows(0, 1);
         ReceiveSettings.PeriodIndex = 0; // 5 ms
         const uint16_t address = uint16_t(ParameterCatalogue[0].Address);
@@ -205,10 +210,10 @@ private slots:
         const double seconds = clock.elapsed() / 1000.0;
         const int polled = ticks;
         BlockDataForm->DataTimer->SetOnTimer(tick); // the values stand still
-        QVERIFY2(shown <= 30 * seconds, qPrintable(QString("%1 shown").arg(shown)));
+        QVERIFY2(shown <= 12 * seconds, qPrintable(QString("%1 shown").arg(shown)));
         // A machine too slow to poll faster than the display runs cannot
         // show the difference; normally about 60 polls a second run.
-        if (polled > 35 * seconds)
+        if (polled > 15 * seconds)
             QVERIFY2(polled > shown,
                      qPrintable(QString("%1 polls, %2 shown").arg(polled).arg(shown)));
         QTRY_COMPARE(box(1)->text(), FormatValue(float(raw)));
