@@ -7,6 +7,11 @@
 #   3. quenbor --folder starts under Xvfb to its main window, and on SIGTERM
 #      saves its settings into that folder.
 #   install-test.sh [FOLDER_WITH_DEBS]     (default: build-package/)
+#   install-test.sh --prepare DIR           only makes the clean root in DIR
+#                                           (DIR/root), to be used later by
+# QB_INSTALL_ROOT=DIR/root install-test.sh: a root made so ahead (test.sh
+# makes it while it builds and tests) is used in place of a new one, and
+# removed at the end like one; where it was not made whole, a new one is.
 # Needs root (debootstrap, chroot, mount) and the network; the Debian mirror
 # is the one this machine's apt uses. Prints how long each step took. The
 # root lives in a temporary folder that is removed at the end; only
@@ -27,9 +32,15 @@ die() {
 }
 
 [ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, chroot, mount)"
+prepare=""
+if [ "${1:-}" = --prepare ]; then
+  prepare=${2:?"--prepare needs a folder"}
+  set -- # no packages needed to make the root
+fi
 mapfile -t debs < <(ls "$debs_dir"/quenbor_*.deb "$debs_dir"/quenbor-cli_*.deb \
   "$debs_dir"/quenbor-blocksim_*.deb 2>/dev/null)
-[ ${#debs[@]} -eq 3 ] || die "no packages in $debs_dir: run scripts/package.sh first"
+[ -n "$prepare" ] || [ ${#debs[@]} -eq 3 ] ||
+  die "no packages in $debs_dir: run scripts/package.sh first"
 bash "$src/scripts/install-deps.sh" debootstrap xvfb xauth xdotool
 
 # The mirror of this machine's apt sources that serves the suite's main.
@@ -52,6 +63,31 @@ mirror=$(
   } | head -1
 )
 [ -n "$mirror" ] || die "no Debian mirror for $suite in /etc/apt/sources.list(.d)"
+
+# debootstrap ROOT LOG: a clean root, a download that breaks off tried
+# again (the mirror, not our packages); false when it still cannot be made.
+bootstrap() {
+  local attempt
+  for attempt in 1 2 3; do
+    debootstrap --variant=minbase "$suite" "$1" "$mirror" >"$2" 2>&1 && return 0
+    say "debootstrap attempt $attempt failed; trying again"
+    rm -rf --one-file-system "$1"
+    sleep 5
+  done
+  return 1
+}
+# A whole root made ahead has this mark at its top.
+made_mark=.qb-install-root-made
+
+if [ -n "$prepare" ]; then
+  mkdir -p "$prepare"
+  t0=$SECONDS
+  say "debootstrap --variant=minbase $suite from $mirror into $prepare/root (ahead)"
+  bootstrap "$prepare/root" "$prepare/debootstrap.log" || die "debootstrap failed"
+  touch "$prepare/root/$made_mark"
+  say "root made ahead in $((SECONDS - t0)) s"
+  exit 0
+fi
 
 work=$(mktemp -d /tmp/qb-install-test.XXXXXX)
 root=$work/root
@@ -82,19 +118,16 @@ mount_in() { # mount_in TARGET mount-arguments...
 }
 
 t0=$SECONDS
-say "debootstrap --variant=minbase $suite from $mirror"
-# A download that breaks off is tried again (the mirror, not our packages);
-# a root that still cannot be made is a failure.
-made=0
-for attempt in 1 2 3; do
-  if debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$work/debootstrap.log" 2>&1; then
-    made=1
-    break
-  fi
-  say "debootstrap attempt $attempt failed; trying again"
-  sleep 5
-done
-[ "$made" = 1 ] || { tail -20 "$work/debootstrap.log" >&2; die "debootstrap failed"; }
+ahead=${QB_INSTALL_ROOT:-}
+if [ -n "$ahead" ] && [ -f "$ahead/$made_mark" ] && [ -z "$(findmnt -rn -o TARGET | grep "^$ahead/")" ]; then
+  say "the clean root made ahead: $ahead"
+  mv "$ahead" "$root"
+  rm -f "$root/$made_mark"
+else
+  [ -n "$ahead" ] && say "no whole root made ahead in $ahead; making one"
+  say "debootstrap --variant=minbase $suite from $mirror"
+  bootstrap "$root" "$work/debootstrap.log" || { tail -20 "$work/debootstrap.log" >&2; die "debootstrap failed"; }
+fi
 t_bootstrap=$((SECONDS - t0))
 
 mount_in "$root/proc" -t proc proc

@@ -17,14 +17,48 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 run_ctest() { (cd "$1" && shift && ctest -j2 --output-on-failure --no-label-summary --timeout 600 "$@"); }
+passed() { echo "test.sh: $1 passed; $((SECONDS / 60)) min $((SECONDS % 60)) s so far"; }
 
 # The tests time replies on pseudo-terminals; a build's files still being
 # written out can hold up the kernel's delivery of their bytes, so every
 # build is flushed to disk before its tests run.
 bash "$root/scripts/install-deps.sh"
+
+# The install test's clean Debian root is made while the first pass builds
+# (it mostly waits on the mirror); the tests start once it is there, so
+# that nothing else runs beside them.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo -n)
+ahead="" ahead_pid=""
+if [ "${QB_PACKAGES:-1}" != 0 ] && { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; }; then
+  bash "$root/scripts/install-deps.sh" debootstrap xvfb xauth xdotool
+  ahead=$(mktemp -d /tmp/qb-install-ahead.XXXXXX)
+  ${as_root[@]+"${as_root[@]}"} bash "$root/scripts/install-test.sh" --prepare "$ahead" \
+    >"$ahead.log" 2>&1 &
+  ahead_pid=$!
+fi
+drop_ahead() {
+  [ -n "$ahead" ] || return 0
+  [ -n "$ahead_pid" ] && { kill "$ahead_pid" 2>/dev/null || true; wait "$ahead_pid" 2>/dev/null || true; }
+  # Never delete through a mount that is still there.
+  findmnt -rn -o TARGET | grep "^$ahead/" | sort -r | while read -r m; do
+    ${as_root[@]+"${as_root[@]}"} umount -l "$m" || true
+  done
+  findmnt -rn -o TARGET | grep -q "^$ahead/" ||
+    ${as_root[@]+"${as_root[@]}"} rm -rf --one-file-system "$ahead"
+  rm -f "$ahead.log"
+}
+trap drop_ahead EXIT
+
 bash "$root/scripts/build.sh" -DQB_WERROR=ON -DQB_BENCH=OFF
+if [ -n "$ahead_pid" ]; then
+  wait "$ahead_pid" || echo "test.sh: the clean root was not made ahead; the install test makes it"
+  ahead_pid=""
+  cat "$ahead.log"
+fi
 sync
 run_ctest "${QB_BUILD_DIR:-$root/build}" "$@"
+passed "the first pass"
 
 if [ "${QB_WINE:-1}" != 0 ]; then
   echo "test.sh: the Windows build under Wine"
@@ -32,6 +66,7 @@ if [ "${QB_WINE:-1}" != 0 ]; then
   # /dev/ttyACM* is /dev/null in a private mount namespace (checked before
   # anything runs); each Wine command in it goes through the sandbox again.
   bash "$root/scripts/wine-sandbox.sh" bash "$root/scripts/wine-test.sh"
+  passed "the Windows pass"
 fi
 
 if [ "${QB_SANITIZERS:-1}" != 0 ]; then
@@ -49,11 +84,13 @@ QB_BUILD_DIR=$root/build-tsan QB_BUILD_TARGETS="${tsan_suites[*]}" \
 sync
 labels=$(IFS='|'; echo "${tsan_suites[*]}")
 run_ctest "$root/build-tsan" -L "^($labels)\$"
+passed "ThreadSanitizer"
 
 echo "test.sh: AddressSanitizer and UndefinedBehaviorSanitizer: every test"
 QB_BUILD_DIR=$root/build-asan bash "$root/scripts/build.sh" -DQB_ASAN=ON -DQB_BENCH=OFF -DQB_WERROR=ON
 sync
 run_ctest "$root/build-asan"
+passed "AddressSanitizer and UndefinedBehaviorSanitizer"
 fi
 
 # The packages: built, checked by lintian, desktop-file-validate and
@@ -63,10 +100,11 @@ if [ "${QB_PACKAGES:-1}" != 0 ]; then
   echo "test.sh: packages"
   bash "$root/scripts/package.sh"
   if [ "$(id -u)" -eq 0 ]; then
-    bash "$root/scripts/install-test.sh"
+    QB_INSTALL_ROOT=${ahead:+$ahead/root} bash "$root/scripts/install-test.sh"
   elif sudo -n true 2>/dev/null; then
-    sudo -n bash "$root/scripts/install-test.sh"
+    sudo -n QB_INSTALL_ROOT=${ahead:+$ahead/root} bash "$root/scripts/install-test.sh"
   else
     echo "test.sh: the install test needs root (debootstrap, chroot): left out"
   fi
+  passed "packages"
 fi
