@@ -143,10 +143,15 @@ void TTimerThread::Execute(std::shared_ptr<TTimerThreadState> State) {
         s.TickPosted = true;
         s.TickEpoch = epoch;
         s.TickFinished = false;
-        // Posting under the lock orders the hand-over before DoTimer, which
-        // takes the lock first; the host's thread never posts while holding
-        // it, so this cannot deadlock.
+        // The hand-over is ordered by TickPosted, set under the lock, which
+        // DoTimer takes first. The post itself goes out with the lock let
+        // go: the host's thread, woken by it, then takes the lock at once
+        // instead of waiting until this thread sleeps (one wake-up less a
+        // tick). A stop or the end in between is seen by DoTimer (the epoch)
+        // and by the wait below.
+        lock.unlock();
         s.Host->Post([State] { DoTimer(State); });
+        lock.lock();
         s.Wake.wait(lock, [&] { return s.Terminated || s.TickFinished; });
         lastReturn = s.TickReturned;
         lastReturnEpoch = epoch;
