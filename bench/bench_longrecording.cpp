@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,13 +149,16 @@ int main(int argc, char** argv) {
     std::vector<Poll> polls;
     polls.reserve(size_t(seconds + PrerollMs / 1000 + 60) * 70);
     long asked = 0;
+    std::map<std::string, long> unanswered; // by what the pop-up says
     bool recording = false;
     QObject::connect(BlockDataForm, &TBlockDataForm::Polled, [&](const TLivePoll& poll) {
         if (!recording)
             return;
         ++asked;
-        if (!poll.Answered)
+        if (!poll.Answered) {
+            ++unanswered[poll.Reason && *poll.Reason ? poll.Reason : "set-up sent again"];
             return;
+        }
         Poll p{poll.Ms, {}};
         for (int k = 0; k < Channels; ++k) {
             const TChannelSlot& slot = ChannelSlots[k];
@@ -199,11 +203,14 @@ int main(int argc, char** argv) {
                 "\"# end\" %s; %.1f polls/s, processor %.2f%%\n",
                 c.Rows, c.Matched, c.Missing, c.Extra, c.BadLines, c.Ended ? "yes" : "no",
                 double(polls.size()) / (wall + PrerollMs / bench::MsPerSecond), cpu / wall * 100);
+    for (const auto& [reason, count] : unanswered)
+        std::printf("  unanswered polls: %ld, %s\n", count, reason.c_str());
     std::printf("  every answered poll in the file: %s\n", whole ? "yes" : "NO (MISSED)");
     std::printf("  file: %s\n", file.c_str());
     if (report)
-        std::printf("REPORT rows=%ld matched=%ld missing=%ld extra=%ld broken=%ld ended=%d "
-                    "answered=%zu polls=%ld frames=%ld whole=%d\n",
+        std::printf("REPORT long_rows=%ld long_matched=%ld long_missing=%ld long_extra=%ld "
+                    "long_broken=%ld long_ended=%d long_answered=%zu long_polls=%ld "
+                    "long_frames=%ld long_whole=%d\n",
                     c.Rows, c.Matched, c.Missing, c.Extra, c.BadLines, c.Ended ? 1 : 0,
                     polls.size(), asked, frames, whole ? 1 : 0);
     return 0;

@@ -31,6 +31,9 @@
 #   QB_BENCH_EXCHANGES exchanges per client (default 400)
 #   QB_BENCH_STARTS    starts of each window (default 9)
 #   QB_BENCH_RECORDING_MINUTES  length of the generated recording (default 180)
+#   QB_BENCH_LONG_RECORDING_SECONDS  a recording from the window read back
+#                      against every answered poll (default 120; 3600 for
+#                      the hour)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QB_BENCH_BUILD_DIR:-$root/build-release}
@@ -38,6 +41,7 @@ seconds=${QB_BENCH_SECONDS:-20}
 exchanges=${QB_BENCH_EXCHANGES:-400}
 starts=${QB_BENCH_STARTS:-9}
 recording_minutes=${QB_BENCH_RECORDING_MINUTES:-180}
+long_seconds=${QB_BENCH_LONG_RECORDING_SECONDS:-120}
 timer_ticks=$((seconds * 50))
 
 say() { echo "bench.sh: $*" >&2; }
@@ -77,7 +81,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quenbor blocksim bench_exchange bench_livedata \
   bench_timer bench_barewindow bench_display bench_recorder bench_recording bench_chunkpeer \
-  bench_oscilloscope >/dev/null
+  bench_oscilloscope bench_longrecording >/dev/null
 have_startup=0
 cmake --build "$build" -j "$(nproc)" --target bench_startup >/dev/null 2>&1 && have_startup=1
 logs="$build/bench-logs"
@@ -207,6 +211,11 @@ if [ -n "$display" ]; then
   collect "$logs/oscilloscope.txt"
 fi
 
+say "a recording from the window: ${long_seconds} s at 5 ms, read back against every poll"
+"${rq[@]}" "$build/bench/bench_longrecording" "$long_seconds" --report \
+  >"$logs/longrecording.txt" 2>&1 || true
+collect "$logs/longrecording.txt"
+
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # --- the table --------------------------------------------------------------
@@ -297,6 +306,13 @@ if [ -n "$ron" ]; then
   row "  window thread per row, 99th pct. us" "$(fmt "$ru" 2)" \
     "$(fmt "$(v "${pre}rec_row_us")" 2) median" "" "<= 20" "$(verdict "$ru" "<=" 20)"
   [ "$(v "${pre}rec_ok")" = 1 ] || row "  the window's recording failed" "" "see the log" "" "" "MISSED"
+fi
+lm=$(v long_missing)
+if [ -n "$lm" ]; then
+  row "recording ${long_seconds} s at 5 ms: rows missing" "$lm" "of $(v long_answered) answered polls" \
+    "" "0" "$(verdict "$(v long_whole)" "==" 1)"
+  row "  rows extra or broken" "$(($(v long_extra) + $(v long_broken)))" \
+    "$(v long_matched) rows matched" "" "0" ""
 fi
 
 pm=$(v py_median_ms)
