@@ -173,12 +173,27 @@ void TTraceScrollPicture::PutLines(QPainter& p, uchar* bits, const std::vector<Q
     p.drawLines(others.data(), static_cast<int>(others.size()));
 }
 
-void TTraceScrollPicture::Draw(QPainter& p, const QPoint& topLeft) const {
+void TTraceScrollPicture::Draw(QPainter& p, const QPoint& topLeft, const QRect& exposed) const {
     if (!drawn_ || ring_.isNull())
         return;
-    const int split = RingX(drawn_->span.first);
+    const QRect part = exposed & QRect(topLeft, ring_.size());
+    if (part.isEmpty())
+        return;
+    p.setClipRect(part);
+    // The oldest column sits at the ring's x `split`: the ring from there to
+    // its end comes first on the screen, then its start up to `split`.
     const int width = ring_.width();
-    p.drawImage(topLeft, ring_, QRect(split, 0, width - split, ring_.height()));
-    if (split > 0)
-        p.drawImage(topLeft + QPoint(width - split, 0), ring_, QRect(0, 0, split, ring_.height()));
+    const int split = RingX(drawn_->span.first);
+    const int seam = topLeft.x() + width - split;
+    // Screen columns [from, to) show the ring from ringFrom on.
+    auto copy = [&](int from, int to, int ringFrom) {
+        const int left = std::max(from, part.left());
+        const int right = std::min(to, part.right() + 1);
+        if (left < right)
+            p.drawImage(QPoint(left, part.top()), ring_,
+                        QRect(ringFrom + left - from, part.top() - topLeft.y(), right - left,
+                              part.height()));
+    };
+    copy(topLeft.x(), seam, split);
+    copy(seam, topLeft.x() + width, 0);
 }

@@ -27,8 +27,12 @@ public:
     // (a strip whose scale moved may wait for a later update: see Scales).
     void Update(const TTraceData& data, const TColumnClock& clock, const TColumnSpan& wanted,
                 int stripHeight, const std::vector<TScaleRange>& scales);
-    // Draws the picture with its oldest column at `topLeft`.
-    void Draw(QPainter& p, const QPoint& topLeft) const;
+    // Draws the part of the picture within `exposed`, its oldest column at
+    // `topLeft`. The painter's clip is set to that part: copied under a
+    // clip of one rectangle an image is a plain copy of its lines, where a
+    // clip of several rectangles sends it line by line, and past a hundred
+    // lines to other threads.
+    void Draw(QPainter& p, const QPoint& topLeft, const QRect& exposed) const;
     void Invalidate();
     // What the picture shows: its columns, and those that may still change.
     const std::optional<TDrawnColumns>& Drawn() const { return drawn_; }

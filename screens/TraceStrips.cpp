@@ -72,6 +72,8 @@ void TTraceStrips::SetTrace(const TTraceData* data, std::vector<QString> names,
     units_ = std::move(units);
     scales_.assign(channels, TScaleRange{});
     fixed_.assign(channels, std::nullopt);
+    shownValues_.assign(channels, QString());
+    frameSpan_.reset();
     scroll_.Invalidate();
     if (live_)
         DataAppended();
@@ -93,6 +95,7 @@ void TTraceStrips::SetView(double t0, double t1) {
 }
 
 void TTraceStrips::ViewMoved() {
+    frameSpan_.reset();
     emit ViewChanged(t0_, t1_);
     update();
 }
@@ -126,6 +129,7 @@ void TTraceStrips::GoToEnd() {
 
 void TTraceStrips::SetLive(bool live) {
     live_ = live;
+    frameSpan_.reset();
     scrolling_ = scrolling_ || live;
     if (live_)
         DataAppended();
@@ -133,6 +137,7 @@ void TTraceStrips::SetLive(bool live) {
 
 void TTraceStrips::SetSpanMs(double spanMs) {
     spanMs_ = std::max(spanMs, MinViewMs);
+    frameSpan_.reset();
     if (live_)
         DataAppended();
     else
@@ -153,6 +158,7 @@ void TTraceStrips::DataAppended() {
 }
 
 void TTraceStrips::DataReplaced() {
+    frameSpan_.reset();
     scroll_.Invalidate();
     update();
 }
@@ -285,38 +291,49 @@ void TTraceStrips::FrameDue() {
         update();
         return;
     }
-    // Only what changes: the trace area (while the picture stands, only its
-    // columns still filling), the values, the time axis, and the scales'
-    // ends when a scale moved.
-    const bool rescaled = UpdateScales();
+    // Only what changes: the trace area (the columns that came into view
+    // and those still filling; the rest is moved on the screen), the values
+    // whose text changed, the time axis when the columns moved, and the
+    // scales' ends when a scale moved.
+    const bool rescaled = UpdateScales() || scroll_.RescalePending();
     const QRect area = rect();
     const QRect trace = TraceArea(area);
     const std::size_t channels = data_ ? data_->ChannelCount() : 0;
     const std::optional<TDrawnColumns>& drawn = scroll_.Drawn();
-    if (channels == 0 || !drawn) {
+    const std::optional<TColumnSpan> before = frameSpan_;
+    const TColumnSpan wanted = WantedColumns(trace);
+    frameSpan_ = wanted;
+    if (channels == 0 || !drawn || !before || before->Count() != wanted.Count() ||
+        shownValues_.size() != channels) {
         update();
         return;
     }
-    // A picture that stands still changes only in its columns still filling.
-    const TColumnSpan wanted = WantedColumns(trace);
+    const int stripHeight = StripHeight(trace);
+    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
+    const int64_t shift = wanted.first - before->first;
     int firstX = trace.left();
-    if (!rescaled && !scroll_.RescalePending() && drawn->span.first == wanted.first &&
-        drawn->span.last == wanted.last && drawn->openFrom)
+    if (!rescaled && shift >= 0 && shift < wanted.Count() && drawn->openFrom) {
+        if (shift > 0 && isVisible())
+            // Not the frame's column at the left edge: it is under the
+            // strips' frame line.
+            scroll(static_cast<int>(-shift), 0,
+                   QRect(trace.left() + 1, trace.top(), trace.width() - 1, bottom - trace.top()));
         firstX += static_cast<int>(
             std::clamp<int64_t>(*drawn->openFrom - wanted.first, 0, trace.width()));
+    }
     QRegion region(QRect(firstX, trace.top(), trace.right() - firstX + 1, trace.height()));
-    const int stripHeight = StripHeight(trace);
     const int line = fontMetrics().height();
     for (std::size_t c = 0; c < channels; ++c) {
         const int top = trace.top() + static_cast<int>(c) * stripHeight;
         const TStripTextPlaces places =
             TextPlaces(QRect(area.left(), top, area.width(), stripHeight), trace, line);
-        region += places.value;
-        if (rescaled || scroll_.RescalePending())
+        if (ValueText(c) != shownValues_[c])
+            region += places.value;
+        if (rescaled)
             region += places.high.united(places.low);
     }
-    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
-    region += QRect(area.left(), bottom, area.width(), area.bottom() - bottom + 1);
+    if (shift != 0)
+        region += QRect(area.left(), bottom, area.width(), area.bottom() - bottom + 1);
     update(region);
 }
 
@@ -324,38 +341,60 @@ void TTraceStrips::PaintScrolling(QPainter& p, const QRegion& region) {
     const QRect area = rect();
     const QRect trace = TraceArea(area);
     const std::size_t channels = data_ ? data_->ChannelCount() : 0;
-    // Around the trace area; the picture covers the area itself.
-    p.fillRect(QRect(area.left(), area.top(), trace.left() - area.left(), area.height()),
-               Background);
-    p.fillRect(QRect(trace.right() + 1, area.top(), area.right() - trace.right(), area.height()),
-               Background);
-    p.fillRect(QRect(trace.left(), area.top(), trace.width(), trace.top() - area.top()),
-               Background);
-    if (channels == 0 || !(t1_ > t0_)) {
-        p.fillRect(trace, Background);
-        return;
-    }
+    const bool empty = channels == 0 || !(t1_ > t0_);
     const int stripHeight = StripHeight(trace);
-    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
-    p.fillRect(QRect(trace.left(), bottom, trace.width(), area.bottom() - bottom + 1), Background);
-
-    std::vector<TScaleRange> scales(channels);
-    for (std::size_t c = 0; c < channels; ++c)
-        scales[c] = Scale(c);
-    scroll_.Update(*data_, Clock(trace), WantedColumns(trace), stripHeight, scales);
-    scroll_.Draw(p, trace.topLeft());
-    // A strip still waiting for its new scale gets it in a frame to come.
-    if (scroll_.RescalePending() && !frameTimer_->isActive())
-        frameTimer_->start(FrameIntervalMs);
-
-    for (std::size_t c = 0; c < channels; ++c) {
-        const int top = trace.top() + static_cast<int>(c) * stripHeight;
-        DrawStripText(p, c, QRect(area.left(), top, area.width(), stripHeight),
-                      QRect(trace.left(), top, trace.width(), stripHeight), &region);
+    const int bottom = empty ? trace.top() : trace.top() + static_cast<int>(channels) * stripHeight;
+    // The strips' traces; the picture covers them, the background the rest.
+    const QRect traces(trace.left(), trace.top(), trace.width(), bottom - trace.top());
+    const QRect around[] = {
+        QRect(area.left(), area.top(), trace.left() - area.left(), area.height()),
+        QRect(trace.right() + 1, area.top(), area.right() - trace.right(), area.height()),
+        QRect(trace.left(), area.top(), trace.width(), trace.top() - area.top()),
+        QRect(trace.left(), bottom, trace.width(), area.bottom() - bottom + 1)};
+    if (!empty) {
+        shownScales_.resize(channels);
+        for (std::size_t c = 0; c < channels; ++c)
+            shownScales_[c] = Scale(c);
+        // On the screen the columns of the last frame: what is there was
+        // moved for them.
+        const TColumnSpan columns =
+            frameSpan_ && frameSpan_->Count() == trace.width() ? *frameSpan_ : WantedColumns(trace);
+        scroll_.Update(*data_, Clock(trace), columns, stripHeight, shownScales_);
+        const int line = fontMetrics().height();
+        for (std::size_t c = 0; c < channels; ++c) {
+            const int top = trace.top() + static_cast<int>(c) * stripHeight;
+            const TStripTextPlaces places =
+                TextPlaces(QRect(area.left(), top, area.width(), stripHeight), trace, line);
+            if (region.intersects(places.value) || region.intersects(places.name))
+                shownValues_[c] = ValueText(c);
+        }
+        // A strip still waiting for its new scale gets it in a frame to come.
+        if (scroll_.RescalePending() && !frameTimer_->isActive())
+            frameTimer_->start(FrameIntervalMs);
     }
-    const QRect all(trace.left(), trace.top(), trace.width(), bottom - trace.top());
-    DrawLines(p, trace, all);
-    DrawAxis(p, trace, bottom);
+    // One rectangle of the region at a time: under a clip of one rectangle
+    // the painter copies and fills plainly (see TTraceScrollPicture::Draw).
+    for (const QRect& r : region) {
+        p.setClipRect(r);
+        for (const QRect& part : around)
+            if (r.intersects(part))
+                p.fillRect(r & part, Background);
+        if (empty)
+            continue;
+        scroll_.Draw(p, trace.topLeft(), r);
+        p.setClipRect(r);
+        for (std::size_t c = 0; c < channels; ++c) {
+            const int top = trace.top() + static_cast<int>(c) * stripHeight;
+            const QRect strip(area.left(), top, area.width(), stripHeight);
+            if (r.intersects(strip))
+                DrawStripText(p, c, strip, QRect(trace.left(), top, trace.width(), stripHeight),
+                              &r);
+        }
+        if (r.intersects(traces))
+            DrawLines(p, trace, traces);
+        if (r.bottom() >= bottom)
+            DrawAxis(p, trace, bottom);
+    }
 }
 
 void TTraceStrips::Render(QPainter& p, const QRect& area) const {
@@ -407,7 +446,7 @@ void TTraceStrips::DrawGaps(QPainter& p, const QRect& trace, const QRect& all) c
 void TTraceStrips::DrawLines(QPainter& p, const QRect& trace, const QRect& all) const {
     // Marks, cursors and the hover line run across every strip.
     p.save();
-    p.setClipRect(all);
+    p.setClipRect(all, Qt::IntersectClip);
     for (const TMark& m : data_->Marks()) {
         if (m.ms < t0_ || m.ms >= t1_)
             continue;
@@ -434,8 +473,8 @@ void TTraceStrips::DrawLines(QPainter& p, const QRect& trace, const QRect& all) 
 }
 
 void TTraceStrips::DrawStripText(QPainter& p, std::size_t channel, const QRect& strip,
-                                 const QRect& trace, const QRegion* region) const {
-    auto shown = [region](const QRect& r) { return !region || region->intersects(r); };
+                                 const QRect& trace, const QRect* clip) const {
+    auto shown = [clip](const QRect& r) { return !clip || clip->intersects(r); };
     // The strip's frame: lines of one pixel, as rectangles (the fastest
     // way to the screen), where they are to be drawn.
     const QRect frame[] = {
@@ -455,13 +494,7 @@ void TTraceStrips::DrawStripText(QPainter& p, std::size_t channel, const QRect& 
     // sample in view. A low strip has the value on the name's line, at its
     // right.
     if (shown(places.value) || shown(places.name)) {
-        std::optional<double> at = hoverLine_ && hover_ ? hover_ : cursors_[0];
-        if (!at)
-            at = std::min<double>(t1_, data_->LastMs());
-        const QString value =
-            (data_->Empty() ? QString()
-                            : TraceValueText(data_->Values(channel)[data_->NearestRow(*at)])) +
-            " " + units_[channel];
+        const QString value = ValueText(channel);
         const int valueWidth = places.oneLine ? fm.horizontalAdvance(value) : 0;
         const int nameWidth =
             places.oneLine ? places.name.width() - valueWidth - TextInset : places.name.width();
@@ -484,14 +517,22 @@ void TTraceStrips::DrawStripText(QPainter& p, std::size_t channel, const QRect& 
     // The scale's ends, as far as the strip has room for both.
     if (shown(places.high) || shown(places.low)) {
         // On the screen, the scale the strip's trace is drawn against.
-        const TScaleRange scale = region && channel < scroll_.Scales().size()
-                                      ? scroll_.Scales()[channel]
-                                      : Scale(channel);
+        const TScaleRange scale =
+            clip && channel < scroll_.Scales().size() ? scroll_.Scales()[channel] : Scale(channel);
         const double low = scale.valid ? scale.low : 0;
         const double high = scale.valid && scale.high > scale.low ? scale.high : low + 1;
         p.drawText(places.high, Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(high));
         p.drawText(places.low, Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(low));
     }
+}
+
+QString TTraceStrips::ValueText(std::size_t channel) const {
+    std::optional<double> at = hoverLine_ && hover_ ? hover_ : cursors_[0];
+    if (!at)
+        at = std::min<double>(t1_, data_->LastMs());
+    return (data_->Empty() ? QString()
+                           : TraceValueText(data_->Values(channel)[data_->NearestRow(*at)])) +
+           " " + units_[channel];
 }
 
 void TTraceStrips::DrawStripTrace(QPainter& p, std::size_t channel, const QRect& trace,

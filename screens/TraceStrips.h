@@ -111,9 +111,12 @@ private:
     void ViewMoved();
     int StripHeight(const QRect& trace) const;
     void PaintScrolling(QPainter& p, const QRegion& region);
-    // Texts outside `region` (when given) are left out.
+    // Texts outside `clip` (when given) are left out.
     void DrawStripText(QPainter& p, std::size_t channel, const QRect& strip, const QRect& trace,
-                       const QRegion* region = nullptr) const;
+                       const QRect* clip = nullptr) const;
+    // A strip's value and unit: at the hover line, cursor A or the newest
+    // sample in view.
+    QString ValueText(std::size_t channel) const;
     void DrawStripTrace(QPainter& p, std::size_t channel, const QRect& trace,
                         const std::vector<std::size_t>& rows) const;
     void DrawGaps(QPainter& p, const QRect& trace, const QRect& all) const;
@@ -125,6 +128,7 @@ private:
     std::vector<QString> names_;
     std::vector<QString> units_;
     std::vector<TScaleRange> scales_;
+    std::vector<TScaleRange> shownScales_; // handed to the picture, kept to spare a vector a frame
     std::vector<std::optional<TScaleRange>> fixed_;
     double t0_ = 0;
     double t1_ = 1000;
@@ -134,6 +138,10 @@ private:
     bool hoverLine_ = false;
     bool scrolling_ = false; // draws from scroll_ on the screen
     TTraceScrollPicture scroll_;
+    // The columns of the last live frame, which the screen shows (the view
+    // may have moved on since); nullopt after the view moved otherwise.
+    std::optional<TColumnSpan> frameSpan_;
+    std::vector<QString> shownValues_; // the value texts on the screen
     std::optional<double> cursors_[2];
     std::optional<double> hover_;
     // Dragging to pan: where the press was, and the view then.
