@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -54,6 +55,8 @@ constexpr double TargetBusyMs = 2.0;
 constexpr double TargetCpu10s = 0.03;
 constexpr double TargetCpu15min = 0.04;
 constexpr double Median = 0.5;
+constexpr int WholePictures = 20;
+constexpr double WholePictureLimitS = 2;
 
 double ThreadCpuMs() {
     timespec t{};
@@ -71,18 +74,39 @@ public:
     std::vector<double> PaintMs;
     std::vector<double> PaintCpuMs;
     std::vector<double> UpdateMs;
+    std::vector<double> FrameMs;
+    std::vector<double> TurnCpuMs; // of the updates and the frame timer
+
+    void Clear() {
+        PaintMs.clear();
+        PaintCpuMs.clear();
+        UpdateMs.clear();
+        FrameMs.clear();
+        TurnCpuMs.clear();
+    }
+    // The longest turn of the window thread on one of the pictures, wall
+    // time and processor time.
+    double LongestTurnMs() const {
+        return std::max({bench::Percentile(PaintMs, 1), bench::Percentile(UpdateMs, 1),
+                         bench::Percentile(FrameMs, 1)});
+    }
+    double LongestTurnCpuMs() const {
+        return std::max(bench::Percentile(PaintCpuMs, 1), bench::Percentile(TurnCpuMs, 1));
+    }
 
     bool notify(QObject* receiver, QEvent* event) override {
         const bool paint = receiver == Strips && event->type() == QEvent::Paint;
         const bool update = receiver == Window && event->type() == QEvent::UpdateRequest;
-        if (!paint && !update)
+        // The strips' frame timer: it brings the picture on before the paint.
+        const bool frame = Strips && receiver->parent() == Strips && event->type() == QEvent::Timer;
+        if (!paint && !update && !frame)
             return QApplication::notify(receiver, event);
         const double start = bench::WallSeconds();
         const double cpu = ThreadCpuMs();
         const bool done = QApplication::notify(receiver, event);
-        (paint ? PaintMs : UpdateMs).push_back((bench::WallSeconds() - start) * bench::MsPerSecond);
-        if (paint)
-            PaintCpuMs.push_back(ThreadCpuMs() - cpu);
+        const double wall = (bench::WallSeconds() - start) * bench::MsPerSecond;
+        (paint ? PaintMs : update ? UpdateMs : FrameMs).push_back(wall);
+        (paint ? PaintCpuMs : TurnCpuMs).push_back(ThreadCpuMs() - cpu);
         return done;
     }
 };
@@ -105,6 +129,7 @@ struct Row {
     double PaintCpuMedianMs = 0;
     double PaintCpuMaxMs = 0;
     double UpdateMaxMs = 0;
+    double FrameMaxMs = 0;
     int Frames = 0;
 };
 
@@ -121,9 +146,7 @@ long ServerPid() {
 
 Row Measure(const char* name, int seconds, TTimedApplication& app, TickLog& log) {
     RunEventLoop(SettleMs);
-    app.PaintMs.clear();
-    app.PaintCpuMs.clear();
-    app.UpdateMs.clear();
+    app.Clear();
     log = TickLog{};
     log.Counting = true;
     const long server = ServerPid();
@@ -145,6 +168,7 @@ Row Measure(const char* name, int seconds, TTimedApplication& app, TickLog& log)
     r.PaintCpuMedianMs = bench::Percentile(app.PaintCpuMs, Median);
     r.PaintCpuMaxMs = bench::Percentile(app.PaintCpuMs, 1);
     r.UpdateMaxMs = bench::Percentile(app.UpdateMs, 1);
+    r.FrameMaxMs = bench::Percentile(app.FrameMs, 1);
     r.Frames = static_cast<int>(app.PaintMs.size());
     return r;
 }
@@ -208,15 +232,23 @@ int main(int argc, char** argv) {
     scope->SetSpanIndex(TenSecondsSpan);
     const Row tenSeconds = Measure("10 s span", seconds, app, log);
 
-    // A full picture of 15 minutes, as a new span or a new scale draws it.
+    // A whole picture of 15 minutes, as a new span or size draws it: it
+    // comes in pieces over several turns of the event loop, each turn timed.
     scope->SetSpanIndex(FifteenMinutesSpan);
     RunEventLoop(SettleMs);
     std::vector<double> wholeMs;
-    for (int i = 0; i < 20; ++i) {
+    std::vector<double> wholeTurnMs;
+    std::vector<double> wholeTurnCpuMs;
+    for (int i = 0; i < WholePictures; ++i) {
+        app.Clear();
         scope->Strips->DataReplaced();
         const double start = bench::WallSeconds();
-        scope->Strips->repaint();
+        while (!scope->Strips->PictureComplete() &&
+               bench::WallSeconds() - start < WholePictureLimitS)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         wholeMs.push_back((bench::WallSeconds() - start) * bench::MsPerSecond);
+        wholeTurnMs.push_back(app.LongestTurnMs());
+        wholeTurnCpuMs.push_back(app.LongestTurnCpuMs());
     }
     const Row fifteenMinutes = Measure("15 min span", seconds, app, log);
     const std::size_t historyRows = scope->History().Size();
@@ -231,9 +263,9 @@ int main(int argc, char** argv) {
                 "row, blocksim in its own process, paced\n",
                 qPrintable(QGuiApplication::platformName()), Channels, WindowWidth, WindowHeight,
                 seconds);
-    std::printf("  %-12s %8s %7s %8s %8s %-22s %-26s %-18s %-10s %6s\n", "", "polls/s", "share",
-                "cpu", "X server", "poll handler med/max", "picture: wall med/max", "cpu med/max",
-                "update max", "frames");
+    std::printf("  %-12s %8s %7s %8s %8s %-22s %-26s %-18s %-10s %-10s %6s\n", "", "polls/s",
+                "share", "cpu", "X server", "poll handler med/max", "picture: wall med/max",
+                "cpu med/max", "update max", "timer max", "frames");
     for (const Row& r : rows) {
         const double share = r.Rate / without.Rate;
         const bool open = &r != &rows[0];
@@ -248,16 +280,19 @@ int main(int argc, char** argv) {
                       open ? bench::Mark(r.Cpu <= cpuTarget) : "");
         if (r.Server >= 0)
             std::snprintf(server, sizeof server, "%.2f%%", r.Server * 100);
-        const bool busyMet = r.UpdateMaxMs <= TargetBusyMs && r.PaintMaxMs <= TargetBusyMs;
+        const bool busyMet = std::max({r.UpdateMaxMs, r.PaintMaxMs, r.FrameMaxMs}) <= TargetBusyMs;
         std::printf("  %-12s %8.1f %7s %8s %8s %7.3f/%7.3f ms      %7.3f/%7.3f%s ms  %6.3f/%6.3f "
-                    "ms %7.3f ms %6d\n",
+                    "ms %7.3f ms %7.3f ms %6d\n",
                     r.Name, r.Rate, shareText, cpuText, server, r.HandlerMedianMs, r.HandlerMaxMs,
                     r.PaintMedianMs, r.PaintMaxMs, open ? bench::Mark(busyMet) : "",
-                    r.PaintCpuMedianMs, r.PaintCpuMaxMs, r.UpdateMaxMs, r.Frames);
+                    r.PaintCpuMedianMs, r.PaintCpuMaxMs, r.UpdateMaxMs, r.FrameMaxMs, r.Frames);
     }
-    std::printf("  whole picture of 15 minutes (new span or scale), median %.3f ms, longest "
-                "%.3f ms\n",
-                bench::Percentile(wholeMs, Median), bench::Percentile(wholeMs, 1));
+    std::printf("  whole picture of 15 minutes (new span or size), in pieces: until complete "
+                "median %.3f ms, longest %.3f ms; its longest turn of the window thread median "
+                "%.3f ms, longest %.3f ms (processor %.3f / %.3f ms)\n",
+                bench::Percentile(wholeMs, Median), bench::Percentile(wholeMs, 1),
+                bench::Percentile(wholeTurnMs, Median), bench::Percentile(wholeTurnMs, 1),
+                bench::Percentile(wholeTurnCpuMs, Median), bench::Percentile(wholeTurnCpuMs, 1));
     std::printf("  history at the end: %zu rows, %.1f MB; peak resident memory %ld kB; the poll "
                 "that drops the oldest quarter of a full history: %.3f ms\n",
                 historyRows, historyMb, bench::PeakResidentKb(), dropMs);
@@ -275,8 +310,8 @@ int main(int argc, char** argv) {
                         keys[i], rows[i].Rate, keys[i], rows[i].Cpu, keys[i], rows[i].Server,
                         keys[i], rows[i].HandlerMaxMs, keys[i], rows[i].PaintMaxMs, keys[i],
                         rows[i].UpdateMaxMs, keys[i], rows[i].PaintCpuMaxMs);
-        std::printf(" scope_whole_ms=%.4f scope_drop_ms=%.4f\n", bench::Percentile(wholeMs, 1),
-                    dropMs);
+        std::printf(" scope_whole_ms=%.4f scope_whole_turn_ms=%.4f scope_drop_ms=%.4f\n",
+                    bench::Percentile(wholeMs, 1), bench::Percentile(wholeTurnMs, 1), dropMs);
     }
     delete MainForm;
     MainForm = nullptr;

@@ -150,10 +150,14 @@ void TTraceStrips::DataAppended() {
     t1_ = data_->EndMs() + 1;
     t0_ = t1_ - spanMs_;
     emit ViewChanged(t0_, t1_);
-    // At most one picture per frame interval however fast replies come.
+    // At most one picture per frame interval however fast replies come: a
+    // column's time, within the shortest and longest interval.
     if (frameTimer_->isActive())
         return;
-    const qint64 wait = FrameIntervalMs - sinceFrame_.elapsed();
+    const double columnMs = Clock(TraceArea(rect())).msPerColumn;
+    const qint64 interval =
+        static_cast<qint64>(std::clamp<double>(columnMs, FrameIntervalMs, LongestFrameIntervalMs));
+    const qint64 wait = interval - sinceFrame_.elapsed();
     frameTimer_->start(static_cast<int>(std::max<qint64>(0, wait)));
 }
 
@@ -258,8 +262,7 @@ bool TTraceStrips::UpdateScales() {
         if (!VisibleRange(c, low, high))
             continue;
         const TScaleRange next = NextScale(scales_[c], low, high);
-        changed = changed || next.valid != scales_[c].valid || next.low != scales_[c].low ||
-                  next.high != scales_[c].high;
+        changed = changed || !SameScale(next, scales_[c]);
         scales_[c] = next;
     }
     return changed;
@@ -292,36 +295,41 @@ void TTraceStrips::FrameDue() {
         return;
     }
     // Only what changes: the trace area (the columns that came into view
-    // and those still filling; the rest is moved on the screen), the values
-    // whose text changed, the time axis when the columns moved, and the
-    // scales' ends when a scale moved.
-    const bool rescaled = UpdateScales() || scroll_.RescalePending();
+    // and those still filling; the rest is moved on the screen), the strips
+    // drawn whole with their scales' ends, the values whose text changed,
+    // and the time axis when the columns moved.
+    UpdateScales();
     const QRect area = rect();
     const QRect trace = TraceArea(area);
     const std::size_t channels = data_ ? data_->ChannelCount() : 0;
-    const std::optional<TDrawnColumns>& drawn = scroll_.Drawn();
     const std::optional<TColumnSpan> before = frameSpan_;
     const TColumnSpan wanted = WantedColumns(trace);
     frameSpan_ = wanted;
-    if (channels == 0 || !drawn || !before || before->Count() != wanted.Count() ||
+    if (channels == 0 || !scroll_.Drawn() || !before || before->Count() != wanted.Count() ||
         shownValues_.size() != channels) {
         update();
         return;
     }
+    // The screen's columns from this one on were drawn while still open.
+    const std::optional<int64_t> openFrom = scroll_.Drawn()->openFrom;
+    UpdatePicture(trace, wanted, isVisible() ? WholeStripsMs : TTraceScrollPicture::NoLimit);
     const int stripHeight = StripHeight(trace);
     const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
     const int64_t shift = wanted.first - before->first;
-    int firstX = trace.left();
-    if (!rescaled && shift >= 0 && shift < wanted.Count() && drawn->openFrom) {
+    QRegion region;
+    if (shift >= 0 && shift < wanted.Count()) {
         if (shift > 0 && isVisible())
             // Not the frame's column at the left edge: it is under the
             // strips' frame line.
             scroll(static_cast<int>(-shift), 0,
                    QRect(trace.left() + 1, trace.top(), trace.width() - 1, bottom - trace.top()));
-        firstX += static_cast<int>(
-            std::clamp<int64_t>(*drawn->openFrom - wanted.first, 0, trace.width()));
+        const int firstX = trace.left() + static_cast<int>(std::clamp<int64_t>(
+                                              openFrom ? *openFrom - wanted.first : wanted.Count(),
+                                              0, trace.width()));
+        region += QRect(firstX, trace.top(), trace.right() - firstX + 1, trace.height());
+    } else {
+        region += trace;
     }
-    QRegion region(QRect(firstX, trace.top(), trace.right() - firstX + 1, trace.height()));
     const int line = fontMetrics().height();
     for (std::size_t c = 0; c < channels; ++c) {
         const int top = trace.top() + static_cast<int>(c) * stripHeight;
@@ -329,12 +337,41 @@ void TTraceStrips::FrameDue() {
             TextPlaces(QRect(area.left(), top, area.width(), stripHeight), trace, line);
         if (ValueText(c) != shownValues_[c])
             region += places.value;
-        if (rescaled)
-            region += places.high.united(places.low);
+        const std::vector<std::size_t>& whole = scroll_.DrawnWhole();
+        if (std::find(whole.begin(), whole.end(), c) != whole.end())
+            region += QRect(trace.left(), top, trace.width(), stripHeight)
+                          .united(places.high)
+                          .united(places.low);
     }
     if (shift != 0)
         region += QRect(area.left(), bottom, area.width(), area.bottom() - bottom + 1);
     update(region);
+    ContinuePicture();
+}
+
+void TTraceStrips::UpdatePicture(const QRect& trace, const TColumnSpan& columns,
+                                 double wholeBudgetMs, bool unlessDrawn) {
+    const std::size_t channels = data_->ChannelCount();
+    shownScales_.resize(channels);
+    bool sameScales = scroll_.Scales().size() == channels;
+    for (std::size_t c = 0; c < channels; ++c) {
+        shownScales_[c] = Scale(c);
+        sameScales = sameScales && SameScale(shownScales_[c], scroll_.Scales()[c]);
+    }
+    const std::optional<TDrawnColumns>& drawn = scroll_.Drawn();
+    if (unlessDrawn && sameScales && drawn && drawn->span.first == columns.first &&
+        drawn->span.last == columns.last)
+        return;
+    scroll_.Update(*data_, Clock(trace), columns, StripHeight(trace), shownScales_, wholeBudgetMs);
+}
+
+void TTraceStrips::ContinuePicture() {
+    // Blank strips come in the next turn of the event loop; a strip waiting
+    // for its new scale in a frame to come.
+    if (scroll_.HasBlank())
+        frameTimer_->start(0);
+    else if (scroll_.RescalePending() && !frameTimer_->isActive())
+        frameTimer_->start(FrameIntervalMs);
 }
 
 void TTraceStrips::PaintScrolling(QPainter& p, const QRegion& region) {
@@ -352,14 +389,15 @@ void TTraceStrips::PaintScrolling(QPainter& p, const QRegion& region) {
         QRect(trace.left(), area.top(), trace.width(), trace.top() - area.top()),
         QRect(trace.left(), bottom, trace.width(), area.bottom() - bottom + 1)};
     if (!empty) {
-        shownScales_.resize(channels);
-        for (std::size_t c = 0; c < channels; ++c)
-            shownScales_[c] = Scale(c);
         // On the screen the columns of the last frame: what is there was
-        // moved for them.
+        // moved for them. Whole strips off the screen all at once; on it
+        // the frames draw them, each in a turn of its own (FrameDue).
         const TColumnSpan columns =
             frameSpan_ && frameSpan_->Count() == trace.width() ? *frameSpan_ : WantedColumns(trace);
-        scroll_.Update(*data_, Clock(trace), columns, stripHeight, shownScales_);
+        // A frame brought the picture to its columns just before: the paint
+        // shows it as it is.
+        UpdatePicture(trace, columns, isVisible() ? 0 : TTraceScrollPicture::NoLimit,
+                      isVisible() && frameSpan_);
         const int line = fontMetrics().height();
         for (std::size_t c = 0; c < channels; ++c) {
             const int top = trace.top() + static_cast<int>(c) * stripHeight;
@@ -368,9 +406,7 @@ void TTraceStrips::PaintScrolling(QPainter& p, const QRegion& region) {
             if (region.intersects(places.value) || region.intersects(places.name))
                 shownValues_[c] = ValueText(c);
         }
-        // A strip still waiting for its new scale gets it in a frame to come.
-        if (scroll_.RescalePending() && !frameTimer_->isActive())
-            frameTimer_->start(FrameIntervalMs);
+        ContinuePicture();
     }
     // One rectangle of the region at a time: under a clip of one rectangle
     // the painter copies and fills plainly (see TTraceScrollPicture::Draw).

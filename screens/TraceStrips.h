@@ -22,7 +22,8 @@ class QTimer;
 // The data is shown, not owned: a recording's columns, or the history a
 // live window appends to (call DataAppended after appending; in live mode
 // the view follows the newest sample over a fixed time span, redrawn at
-// most 20 times a second). Once live, the widget draws its traces on the
+// most 20 times a second, and over a wide span when a column is due but at
+// least 4 times a second). Once live, the widget draws its traces on the
 // screen from a picture that scrolls (TTraceScrollPicture), so a frame
 // draws only the newest columns; pictures for files and pages are always
 // drawn whole.
@@ -59,6 +60,9 @@ public:
     // The data changed other than at its end: the scrolling picture is drawn
     // anew.
     void DataReplaced();
+    // Live on the screen a whole picture comes in pieces: false while a
+    // strip is still blank.
+    bool PictureComplete() const { return !scroll_.HasBlank(); }
     // The strip under a point of the widget, or -1.
     int ChannelAt(const QPoint& at) const;
 
@@ -101,6 +105,13 @@ private:
     bool UpdateScales();
     // A live frame: what changed since the last picture is drawn again.
     void FrameDue();
+    // Brings the picture of the traces to `columns`, drawing whole strips
+    // within the budget (see TTraceScrollPicture::Update); unlessDrawn: not
+    // when it shows those columns with the strips' scales already.
+    void UpdatePicture(const QRect& trace, const TColumnSpan& columns, double wholeBudgetMs,
+                       bool unlessDrawn = false);
+    // Asks for the frames that finish the picture.
+    void ContinuePicture();
     // The newest column clock and the columns the picture of the trace
     // area shows.
     TColumnClock Clock(const QRect& trace) const;
