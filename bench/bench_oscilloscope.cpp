@@ -5,10 +5,12 @@
 // in memory (filled before, at the 5 ms rate). For each: polls per second
 // (with the oscilloscope against without), this process's processor share
 // (and the X server's, when its process is given), and the longest time the
-// window thread was busy with one picture of the oscilloscope (its paint
-// and the whole window's update, flush included) and with one poll (the
-// exchange and the oscilloscope taking the reply); and the poll that drops
-// the oldest quarter of a full history. The pictures' times are
+// window thread was busy with one picture of the oscilloscope (its paint,
+// the whole window's update, flush included, and the frame timer's turn
+// that brings the picture on) and with one poll (the exchange and the
+// oscilloscope taking the reply); a whole picture of 15 minutes as it comes
+// in pieces; and the longest poll while the oldest rows of a full history
+// go. The pictures' times are
 // given as wall time (what the polls wait for) and as the window thread's
 // processor time (what the picture itself costs, without the time a loaded
 // machine gives to others meanwhile).
@@ -46,8 +48,8 @@ constexpr int WindowHeight = 700;
 constexpr int TenSecondsSpan = 1;
 constexpr int FifteenMinutesSpan = 5;
 constexpr int64_t PeriodMs = 5;
-// The history holds this many rows before it drops the oldest quarter: the
-// 15 min row starts this many polls short of that, so the drop falls into it.
+// The history holds this many rows and at most a quarter more: after the
+// 15 min row the polls go on to that, so the oldest rows go meanwhile.
 constexpr int64_t HistoryRows = 15 * 60 * 1000 / PeriodMs;
 constexpr int64_t RowsBeforeDrop = HistoryRows + HistoryRows / 4;
 constexpr double TargetPollShare = 0.97;
@@ -254,7 +256,8 @@ int main(int argc, char** argv) {
     const std::size_t historyRows = scope->History().Size();
     const double historyMb = double(scope->History().Bytes()) / (1 << 20);
     BlockDataForm->reject();
-    // The poll that finds the history full drops the oldest quarter.
+    // The polls on to a quarter more than the history holds: the oldest rows
+    // go meanwhile; the longest poll.
     const int64_t toDrop = RowsBeforeDrop + 1 - static_cast<int64_t>(historyRows);
     const double dropMs = FillHistory(*scope, toDrop, scope->History().LastMs() + PeriodMs);
 
@@ -293,8 +296,8 @@ int main(int argc, char** argv) {
                 bench::Percentile(wholeMs, Median), bench::Percentile(wholeMs, 1),
                 bench::Percentile(wholeTurnMs, Median), bench::Percentile(wholeTurnMs, 1),
                 bench::Percentile(wholeTurnCpuMs, Median), bench::Percentile(wholeTurnCpuMs, 1));
-    std::printf("  history at the end: %zu rows, %.1f MB; peak resident memory %ld kB; the poll "
-                "that drops the oldest quarter of a full history: %.3f ms\n",
+    std::printf("  history at the end: %zu rows, %.1f MB; peak resident memory %ld kB; the "
+                "longest poll while the oldest rows go: %.3f ms\n",
                 historyRows, historyMb, bench::PeakResidentKb(), dropMs);
     std::printf("  targets: polls/s with the oscilloscope >= %.2f of without; processor <= "
                 "%.0f%% (10 s) and <= %.0f%% (15 min); a picture <= %.0f ms of the window "

@@ -220,21 +220,28 @@ void TTraceScrollPicture::Draw(QPainter& p, const QPoint& topLeft, const QRect& 
     const int width = ring_.width();
     const int split = RingX(drawn_->span.first);
     const int seam = topLeft.x() + width - split;
-    // Screen columns [from, to) show the ring from ringFrom on.
-    auto copy = [&](int from, int to, int ringFrom) {
-        const int left = std::max(from, part.left());
-        const int right = std::min(to, part.right() + 1);
+    // Screen columns [from, to) of the rows `rows` show the ring from
+    // ringFrom on.
+    auto copy = [&](const QRect& rows, int from, int to, int ringFrom) {
+        const int left = std::max(from, rows.left());
+        const int right = std::min(to, rows.right() + 1);
         if (left < right)
-            p.drawImage(QPoint(left, part.top()), ring_,
-                        QRect(ringFrom + left - from, part.top() - topLeft.y(), right - left,
-                              part.height()));
+            p.drawImage(QPoint(left, rows.top()), ring_,
+                        QRect(ringFrom + left - from, rows.top() - topLeft.y(), right - left,
+                              rows.height()));
     };
-    copy(topLeft.x(), seam, split);
-    copy(seam, topLeft.x() + width, 0);
-    // A strip not drawn yet is blank.
-    for (std::size_t c = 0; c < blank_.size(); ++c)
-        if (blank_[c])
-            p.fillRect(part & QRect(topLeft.x(), topLeft.y() + static_cast<int>(c) * stripHeight_,
-                                    width, stripHeight_),
-                       Background);
+    // Strip by strip: one not drawn yet is blank.
+    for (std::size_t c = 0; c < blank_.size(); ++c) {
+        const QRect rows =
+            part & QRect(topLeft.x(), topLeft.y() + static_cast<int>(c) * stripHeight_, width,
+                         stripHeight_);
+        if (rows.isEmpty())
+            continue;
+        if (blank_[c]) {
+            p.fillRect(rows, Background);
+            continue;
+        }
+        copy(rows, topLeft.x(), seam, split);
+        copy(rows, seam, topLeft.x() + width, 0);
+    }
 }

@@ -164,7 +164,23 @@ void TTraceStrips::DataAppended() {
 void TTraceStrips::DataReplaced() {
     frameSpan_.reset();
     scroll_.Invalidate();
-    update();
+    UpdateAllButNames();
+}
+
+void TTraceStrips::UpdateAllButNames() {
+    const QRect area = rect();
+    const QRect trace = TraceArea(area);
+    const std::size_t channels = data_ ? data_->ChannelCount() : 0;
+    const int stripHeight = StripHeight(trace);
+    const int line = fontMetrics().height();
+    QRegion region(QRect(trace.left(), area.top(), area.right() - trace.left() + 1, area.height()));
+    for (std::size_t c = 0; c < channels; ++c) {
+        const int top = trace.top() + static_cast<int>(c) * stripHeight;
+        region += TextPlaces(QRect(area.left(), top, area.width(), stripHeight), trace, line).value;
+    }
+    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
+    region += QRect(area.left(), bottom, area.width(), area.bottom() - bottom + 1);
+    update(region);
 }
 
 int TTraceStrips::ChannelAt(const QPoint& at) const {
@@ -270,7 +286,9 @@ bool TTraceStrips::UpdateScales() {
 
 void TTraceStrips::paintEvent(QPaintEvent* event) {
     sinceFrame_.restart();
-    UpdateScales();
+    // A live frame found the scales just before.
+    if (!scrolling_ || !frameSpan_)
+        UpdateScales();
     QPainter p(this);
     if (scrolling_)
         PaintScrolling(p, event->region());
@@ -305,9 +323,12 @@ void TTraceStrips::FrameDue() {
     const std::optional<TColumnSpan> before = frameSpan_;
     const TColumnSpan wanted = WantedColumns(trace);
     frameSpan_ = wanted;
-    if (channels == 0 || !scroll_.Drawn() || !before || before->Count() != wanted.Count() ||
-        shownValues_.size() != channels) {
+    if (channels == 0 || shownValues_.size() != channels) {
         update();
+        return;
+    }
+    if (!scroll_.Drawn() || !before || before->Count() != wanted.Count()) {
+        UpdateAllButNames();
         return;
     }
     // The screen's columns from this one on were drawn while still open.
@@ -423,8 +444,8 @@ void TTraceStrips::PaintScrolling(QPainter& p, const QRegion& region) {
             const int top = trace.top() + static_cast<int>(c) * stripHeight;
             const QRect strip(area.left(), top, area.width(), stripHeight);
             if (r.intersects(strip))
-                DrawStripText(p, c, strip, QRect(trace.left(), top, trace.width(), stripHeight),
-                              &r);
+                DrawStripText(p, c, strip, QRect(trace.left(), top, trace.width(), stripHeight), &r,
+                              &shownValues_[c]);
         }
         if (r.intersects(traces))
             DrawLines(p, trace, traces);
@@ -481,6 +502,10 @@ void TTraceStrips::DrawGaps(QPainter& p, const QRect& trace, const QRect& all) c
 
 void TTraceStrips::DrawLines(QPainter& p, const QRect& trace, const QRect& all) const {
     // Marks, cursors and the hover line run across every strip.
+    const bool anyMark = std::any_of(data_->Marks().begin(), data_->Marks().end(),
+                                     [this](const TMark& m) { return m.ms >= t0_ && m.ms < t1_; });
+    if (!anyMark && !cursors_[0] && !cursors_[1] && !(hoverLine_ && hover_))
+        return;
     p.save();
     p.setClipRect(all, Qt::IntersectClip);
     for (const TMark& m : data_->Marks()) {
@@ -509,7 +534,8 @@ void TTraceStrips::DrawLines(QPainter& p, const QRect& trace, const QRect& all) 
 }
 
 void TTraceStrips::DrawStripText(QPainter& p, std::size_t channel, const QRect& strip,
-                                 const QRect& trace, const QRect* clip) const {
+                                 const QRect& trace, const QRect* clip,
+                                 const QString* valueText) const {
     auto shown = [clip](const QRect& r) { return !clip || clip->intersects(r); };
     // The strip's frame: lines of one pixel, as rectangles (the fastest
     // way to the screen), where they are to be drawn.
@@ -530,7 +556,7 @@ void TTraceStrips::DrawStripText(QPainter& p, std::size_t channel, const QRect& 
     // sample in view. A low strip has the value on the name's line, at its
     // right.
     if (shown(places.value) || shown(places.name)) {
-        const QString value = ValueText(channel);
+        const QString value = valueText ? *valueText : ValueText(channel);
         const int valueWidth = places.oneLine ? fm.horizontalAdvance(value) : 0;
         const int nameWidth =
             places.oneLine ? places.name.width() - valueWidth - TextInset : places.name.width();

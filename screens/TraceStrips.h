@@ -110,6 +110,9 @@ private:
     // when it shows those columns with the strips' scales already.
     void UpdatePicture(const QRect& trace, const TColumnSpan& columns, double wholeBudgetMs,
                        bool unlessDrawn = false);
+    // Everything but the strips' names (they stay): the traces, values,
+    // scales and the time axis.
+    void UpdateAllButNames();
     // Asks for the frames that finish the picture.
     void ContinuePicture();
     // The newest column clock and the columns the picture of the trace
@@ -122,9 +125,10 @@ private:
     void ViewMoved();
     int StripHeight(const QRect& trace) const;
     void PaintScrolling(QPainter& p, const QRegion& region);
-    // Texts outside `clip` (when given) are left out.
+    // Texts outside `clip` (when given) are left out; the value's text is
+    // found when not given.
     void DrawStripText(QPainter& p, std::size_t channel, const QRect& strip, const QRect& trace,
-                       const QRect* clip = nullptr) const;
+                       const QRect* clip = nullptr, const QString* valueText = nullptr) const;
     // A strip's value and unit: at the hover line, cursor A or the newest
     // sample in view.
     QString ValueText(std::size_t channel) const;
