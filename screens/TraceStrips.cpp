@@ -271,11 +271,17 @@ bool TTraceStrips::VisibleRange(std::size_t channel, float& low, float& high) co
 }
 
 bool TTraceStrips::UpdateScales() {
+    if (!data_)
+        return false;
+    // The rows in view, found once for every channel.
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    data_->RowsBetween(t0_, t1_, begin, end);
     bool changed = false;
     for (std::size_t c = 0; c < scales_.size(); ++c) {
         float low = 0;
         float high = 0;
-        if (!VisibleRange(c, low, high))
+        if (!data_->RangeMinMax(c, begin, end, low, high))
             continue;
         const TScaleRange next = NextScale(scales_[c], low, high);
         changed = changed || !SameScale(next, scales_[c]);
