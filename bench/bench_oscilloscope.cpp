@@ -5,10 +5,12 @@
 // in memory (filled before, at the 5 ms rate). For each: polls per second
 // (with the oscilloscope against without), this process's processor share
 // (and the X server's, when its process is given), and the longest time the
-// window thread was busy with one picture of the oscilloscope (its paint
-// and the whole window's update, flush included) and with one poll (the
-// exchange and the oscilloscope taking the reply); and the poll that drops
-// the oldest quarter of a full history. The pictures' times are
+// window thread was busy with one picture of the oscilloscope (its paint,
+// the whole window's update, flush included, and the frame timer's turn
+// that brings the picture on) and with one poll (the exchange and the
+// oscilloscope taking the reply); a whole picture of 15 minutes as it comes
+// in pieces; and the longest poll while the oldest rows of a full history
+// go. The pictures' times are
 // given as wall time (what the polls wait for) and as the window thread's
 // processor time (what the picture itself costs, without the time a loaded
 // machine gives to others meanwhile).
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -45,8 +48,8 @@ constexpr int WindowHeight = 700;
 constexpr int TenSecondsSpan = 1;
 constexpr int FifteenMinutesSpan = 5;
 constexpr int64_t PeriodMs = 5;
-// The history holds this many rows before it drops the oldest quarter: the
-// 15 min row starts this many polls short of that, so the drop falls into it.
+// The history holds this many rows and at most a quarter more: after the
+// 15 min row the polls go on to that, so the oldest rows go meanwhile.
 constexpr int64_t HistoryRows = 15 * 60 * 1000 / PeriodMs;
 constexpr int64_t RowsBeforeDrop = HistoryRows + HistoryRows / 4;
 constexpr double TargetPollShare = 0.97;
@@ -54,6 +57,8 @@ constexpr double TargetBusyMs = 2.0;
 constexpr double TargetCpu10s = 0.03;
 constexpr double TargetCpu15min = 0.04;
 constexpr double Median = 0.5;
+constexpr int WholePictures = 20;
+constexpr double WholePictureLimitS = 2;
 
 double ThreadCpuMs() {
     timespec t{};
@@ -71,18 +76,39 @@ public:
     std::vector<double> PaintMs;
     std::vector<double> PaintCpuMs;
     std::vector<double> UpdateMs;
+    std::vector<double> FrameMs;
+    std::vector<double> TurnCpuMs; // of the updates and the frame timer
+
+    void Clear() {
+        PaintMs.clear();
+        PaintCpuMs.clear();
+        UpdateMs.clear();
+        FrameMs.clear();
+        TurnCpuMs.clear();
+    }
+    // The longest turn of the window thread on one of the pictures, wall
+    // time and processor time.
+    double LongestTurnMs() const {
+        return std::max({bench::Percentile(PaintMs, 1), bench::Percentile(UpdateMs, 1),
+                         bench::Percentile(FrameMs, 1)});
+    }
+    double LongestTurnCpuMs() const {
+        return std::max(bench::Percentile(PaintCpuMs, 1), bench::Percentile(TurnCpuMs, 1));
+    }
 
     bool notify(QObject* receiver, QEvent* event) override {
         const bool paint = receiver == Strips && event->type() == QEvent::Paint;
         const bool update = receiver == Window && event->type() == QEvent::UpdateRequest;
-        if (!paint && !update)
+        // The strips' frame timer: it brings the picture on before the paint.
+        const bool frame = Strips && receiver->parent() == Strips && event->type() == QEvent::Timer;
+        if (!paint && !update && !frame)
             return QApplication::notify(receiver, event);
         const double start = bench::WallSeconds();
         const double cpu = ThreadCpuMs();
         const bool done = QApplication::notify(receiver, event);
-        (paint ? PaintMs : UpdateMs).push_back((bench::WallSeconds() - start) * bench::MsPerSecond);
-        if (paint)
-            PaintCpuMs.push_back(ThreadCpuMs() - cpu);
+        const double wall = (bench::WallSeconds() - start) * bench::MsPerSecond;
+        (paint ? PaintMs : update ? UpdateMs : FrameMs).push_back(wall);
+        (paint ? PaintCpuMs : TurnCpuMs).push_back(ThreadCpuMs() - cpu);
         return done;
     }
 };
@@ -105,6 +131,7 @@ struct Row {
     double PaintCpuMedianMs = 0;
     double PaintCpuMaxMs = 0;
     double UpdateMaxMs = 0;
+    double FrameMaxMs = 0;
     int Frames = 0;
 };
 
@@ -121,9 +148,7 @@ long ServerPid() {
 
 Row Measure(const char* name, int seconds, TTimedApplication& app, TickLog& log) {
     RunEventLoop(SettleMs);
-    app.PaintMs.clear();
-    app.PaintCpuMs.clear();
-    app.UpdateMs.clear();
+    app.Clear();
     log = TickLog{};
     log.Counting = true;
     const long server = ServerPid();
@@ -145,6 +170,7 @@ Row Measure(const char* name, int seconds, TTimedApplication& app, TickLog& log)
     r.PaintCpuMedianMs = bench::Percentile(app.PaintCpuMs, Median);
     r.PaintCpuMaxMs = bench::Percentile(app.PaintCpuMs, 1);
     r.UpdateMaxMs = bench::Percentile(app.UpdateMs, 1);
+    r.FrameMaxMs = bench::Percentile(app.FrameMs, 1);
     r.Frames = static_cast<int>(app.PaintMs.size());
     return r;
 }
@@ -208,21 +234,30 @@ int main(int argc, char** argv) {
     scope->SetSpanIndex(TenSecondsSpan);
     const Row tenSeconds = Measure("10 s span", seconds, app, log);
 
-    // A full picture of 15 minutes, as a new span or a new scale draws it.
+    // A whole picture of 15 minutes, as a new span or size draws it: it
+    // comes in pieces over several turns of the event loop, each turn timed.
     scope->SetSpanIndex(FifteenMinutesSpan);
     RunEventLoop(SettleMs);
     std::vector<double> wholeMs;
-    for (int i = 0; i < 20; ++i) {
+    std::vector<double> wholeTurnMs;
+    std::vector<double> wholeTurnCpuMs;
+    for (int i = 0; i < WholePictures; ++i) {
+        app.Clear();
         scope->Strips->DataReplaced();
         const double start = bench::WallSeconds();
-        scope->Strips->repaint();
+        while (!scope->Strips->PictureComplete() &&
+               bench::WallSeconds() - start < WholePictureLimitS)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         wholeMs.push_back((bench::WallSeconds() - start) * bench::MsPerSecond);
+        wholeTurnMs.push_back(app.LongestTurnMs());
+        wholeTurnCpuMs.push_back(app.LongestTurnCpuMs());
     }
     const Row fifteenMinutes = Measure("15 min span", seconds, app, log);
     const std::size_t historyRows = scope->History().Size();
     const double historyMb = double(scope->History().Bytes()) / (1 << 20);
     BlockDataForm->reject();
-    // The poll that finds the history full drops the oldest quarter.
+    // The polls on to a quarter more than the history holds: the oldest rows
+    // go meanwhile; the longest poll.
     const int64_t toDrop = RowsBeforeDrop + 1 - static_cast<int64_t>(historyRows);
     const double dropMs = FillHistory(*scope, toDrop, scope->History().LastMs() + PeriodMs);
 
@@ -231,9 +266,9 @@ int main(int argc, char** argv) {
                 "row, blocksim in its own process, paced\n",
                 qPrintable(QGuiApplication::platformName()), Channels, WindowWidth, WindowHeight,
                 seconds);
-    std::printf("  %-12s %8s %7s %8s %8s %-22s %-26s %-18s %-10s %6s\n", "", "polls/s", "share",
-                "cpu", "X server", "poll handler med/max", "picture: wall med/max", "cpu med/max",
-                "update max", "frames");
+    std::printf("  %-12s %8s %7s %8s %8s %-22s %-26s %-18s %-10s %-10s %6s\n", "", "polls/s",
+                "share", "cpu", "X server", "poll handler med/max", "picture: wall med/max",
+                "cpu med/max", "update max", "timer max", "frames");
     for (const Row& r : rows) {
         const double share = r.Rate / without.Rate;
         const bool open = &r != &rows[0];
@@ -248,18 +283,21 @@ int main(int argc, char** argv) {
                       open ? bench::Mark(r.Cpu <= cpuTarget) : "");
         if (r.Server >= 0)
             std::snprintf(server, sizeof server, "%.2f%%", r.Server * 100);
-        const bool busyMet = r.UpdateMaxMs <= TargetBusyMs && r.PaintMaxMs <= TargetBusyMs;
+        const bool busyMet = std::max({r.UpdateMaxMs, r.PaintMaxMs, r.FrameMaxMs}) <= TargetBusyMs;
         std::printf("  %-12s %8.1f %7s %8s %8s %7.3f/%7.3f ms      %7.3f/%7.3f%s ms  %6.3f/%6.3f "
-                    "ms %7.3f ms %6d\n",
+                    "ms %7.3f ms %7.3f ms %6d\n",
                     r.Name, r.Rate, shareText, cpuText, server, r.HandlerMedianMs, r.HandlerMaxMs,
                     r.PaintMedianMs, r.PaintMaxMs, open ? bench::Mark(busyMet) : "",
-                    r.PaintCpuMedianMs, r.PaintCpuMaxMs, r.UpdateMaxMs, r.Frames);
+                    r.PaintCpuMedianMs, r.PaintCpuMaxMs, r.UpdateMaxMs, r.FrameMaxMs, r.Frames);
     }
-    std::printf("  whole picture of 15 minutes (new span or scale), median %.3f ms, longest "
-                "%.3f ms\n",
-                bench::Percentile(wholeMs, Median), bench::Percentile(wholeMs, 1));
-    std::printf("  history at the end: %zu rows, %.1f MB; peak resident memory %ld kB; the poll "
-                "that drops the oldest quarter of a full history: %.3f ms\n",
+    std::printf("  whole picture of 15 minutes (new span or size), in pieces: until complete "
+                "median %.3f ms, longest %.3f ms; its longest turn of the window thread median "
+                "%.3f ms, longest %.3f ms (processor %.3f / %.3f ms)\n",
+                bench::Percentile(wholeMs, Median), bench::Percentile(wholeMs, 1),
+                bench::Percentile(wholeTurnMs, Median), bench::Percentile(wholeTurnMs, 1),
+                bench::Percentile(wholeTurnCpuMs, Median), bench::Percentile(wholeTurnCpuMs, 1));
+    std::printf("  history at the end: %zu rows, %.1f MB; peak resident memory %ld kB; the "
+                "longest poll while the oldest rows go: %.3f ms\n",
                 historyRows, historyMb, bench::PeakResidentKb(), dropMs);
     std::printf("  targets: polls/s with the oscilloscope >= %.2f of without; processor <= "
                 "%.0f%% (10 s) and <= %.0f%% (15 min); a picture <= %.0f ms of the window "
@@ -275,8 +313,8 @@ int main(int argc, char** argv) {
                         keys[i], rows[i].Rate, keys[i], rows[i].Cpu, keys[i], rows[i].Server,
                         keys[i], rows[i].HandlerMaxMs, keys[i], rows[i].PaintMaxMs, keys[i],
                         rows[i].UpdateMaxMs, keys[i], rows[i].PaintCpuMaxMs);
-        std::printf(" scope_whole_ms=%.4f scope_drop_ms=%.4f\n", bench::Percentile(wholeMs, 1),
-                    dropMs);
+        std::printf(" scope_whole_ms=%.4f scope_whole_turn_ms=%.4f scope_drop_ms=%.4f\n",
+                    bench::Percentile(wholeMs, 1), bench::Percentile(wholeTurnMs, 1), dropMs);
     }
     delete MainForm;
     MainForm = nullptr;

@@ -3,6 +3,7 @@
 #include "screens/TraceLines.h"
 #include "screens/TraceStripsLayout.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <algorithm>
 
@@ -13,12 +14,7 @@ namespace {
 // The hatching's pattern repeats every this many pixels; it is laid on the
 // column clock so that columns drawn apart join up.
 constexpr int HatchPeriod = 8;
-// Strips drawn whole for a new scale in one update.
-constexpr std::size_t RescalesPerUpdate = 2;
-
-bool SameScale(const TScaleRange& a, const TScaleRange& b) {
-    return a.valid == b.valid && a.low == b.low && a.high == b.high;
-}
+constexpr double NsPerMs = 1e6;
 
 int64_t FloorMod(int64_t a, int64_t b) {
     const int64_t m = a % b;
@@ -29,15 +25,21 @@ int64_t FloorMod(int64_t a, int64_t b) {
 
 void TTraceScrollPicture::Invalidate() {
     drawn_.reset();
+    blank_.assign(blank_.size(), true);
 }
 
 int TTraceScrollPicture::RingX(int64_t column) const {
     return static_cast<int>(FloorMod(column, ring_.width()));
 }
 
+bool TTraceScrollPicture::HasBlank() const {
+    return std::find(blank_.begin(), blank_.end(), true) != blank_.end();
+}
+
 void TTraceScrollPicture::Update(const TTraceData& data, const TColumnClock& clock,
                                  const TColumnSpan& wanted, int stripHeight,
-                                 const std::vector<TScaleRange>& scales) {
+                                 const std::vector<TScaleRange>& scales, double wholeBudgetMs) {
+    drawnWhole_.clear();
     const int width = static_cast<int>(wanted.Count());
     const int height = stripHeight * static_cast<int>(scales.size());
     if (width <= 0 || height <= 0)
@@ -48,28 +50,27 @@ void TTraceScrollPicture::Update(const TTraceData& data, const TColumnClock& clo
         clock_ = clock;
         stripHeight_ = stripHeight;
         scales_.assign(scales.size(), TScaleRange{});
-        drawn_.reset();
+        blank_.assign(scales.size(), true);
     }
+    // Columns that share none with those drawn: every strip anew.
+    if (!drawn_ || drawn_->span.last < wanted.first || drawn_->span.first > wanted.last)
+        Invalidate();
 
-    // A strip whose scale moved is drawn whole, a few strips an update so
-    // that no frame draws much more than its new columns; the others keep
-    // the scale they were drawn with until their turn.
-    std::vector<std::size_t> everyStrip;
-    std::vector<std::size_t> rescaled;
-    rescalePending_ = false;
-    for (std::size_t c = 0; c < scales.size(); ++c) {
-        everyStrip.push_back(c);
-        if (drawn_ && SameScale(scales[c], scales_[c]))
-            continue;
-        if (drawn_ && rescaled.size() == RescalesPerUpdate) {
-            rescalePending_ = true;
-            continue;
-        }
-        rescaled.push_back(c);
-        scales_[c] = scales[c];
-    }
-    // A strip with a new scale is drawn whole; the others only where the
-    // plan says. The ring's end cuts a span in two.
+    // A blank strip, then one whose scale moved, is drawn whole, as many as
+    // the budget has time for; the others draw only the columns the plan
+    // says, a rescaled one with the scale it was drawn with until its turn.
+    QElapsedTimer clockOn;
+    clockOn.start();
+    double longestMs = 0;
+    auto hasTime = [&] {
+        if (wholeBudgetMs < 0)
+            return true;
+        if (wholeBudgetMs == 0)
+            return false;
+        const double spent = static_cast<double>(clockOn.nsecsElapsed()) / NsPerMs;
+        return drawnWhole_.empty() || spent + longestMs <= wholeBudgetMs;
+    };
+    // The ring's end cuts a span in two.
     auto draw = [&](TColumnSpan span, const std::vector<std::size_t>& strips) {
         while (span.first <= span.last && !strips.empty()) {
             const int64_t room = width - RingX(span.first);
@@ -78,16 +79,31 @@ void TTraceScrollPicture::Update(const TTraceData& data, const TColumnClock& clo
             span.first = piece.last + 1;
         }
     };
-    if (rescaled.size() == scales.size()) {
-        draw(wanted, everyStrip);
-    } else {
-        draw(wanted, rescaled);
-        std::vector<std::size_t> others;
-        std::set_difference(everyStrip.begin(), everyStrip.end(), rescaled.begin(), rescaled.end(),
-                            std::back_inserter(others));
-        for (const TColumnSpan& span : PlanScroll(drawn_, wanted))
-            draw(span, others);
+    std::vector<std::size_t> planned;
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t c = 0; c < scales.size(); ++c) {
+            const bool due =
+                round == 0 ? blank_[c] : !blank_[c] && !SameScale(scales[c], scales_[c]);
+            if (!due || !hasTime())
+                continue;
+            const qint64 before = clockOn.nsecsElapsed();
+            scales_[c] = scales[c];
+            draw(wanted, {c});
+            blank_[c] = false;
+            drawnWhole_.push_back(c);
+            longestMs =
+                std::max(longestMs, static_cast<double>(clockOn.nsecsElapsed() - before) / NsPerMs);
+        }
+    rescalePending_ = false;
+    for (std::size_t c = 0; c < scales.size(); ++c) {
+        if (blank_[c] || std::find(drawnWhole_.begin(), drawnWhole_.end(), c) != drawnWhole_.end())
+            continue;
+        planned.push_back(c);
+        rescalePending_ = rescalePending_ || !SameScale(scales[c], scales_[c]);
     }
+    if (drawn_)
+        for (const TColumnSpan& span : PlanScroll(drawn_, wanted))
+            draw(span, planned);
 
     // The column of the data's end may still fill (and a gap grow there).
     drawn_ =
@@ -101,19 +117,27 @@ void TTraceScrollPicture::DrawSpan(const TTraceData& data, const TColumnSpan& sp
     const int count = static_cast<int>(span.Count());
     const TColumnGrid grid = clock_.Grid(span.first, count);
     const std::vector<std::size_t> rows = ColumnRows(data.Times(), grid);
-    // The pixels, for the lines put straight into them: taken before the
-    // painter starts, which paints into the same memory.
+    // Fills and most lines go straight into the pixels; a painter only for
+    // the hatching and the lines across columns (it costs far more per call
+    // than a frame's column or two has pixels). The pixels are taken before
+    // the painter starts, which paints into the same memory.
     uchar* bits = ring_.bits();
-    QPainter p(&ring_);
-    // The hatching's pattern by the clock's column, not by the ring's x.
-    p.setBrushOrigin(x0 - static_cast<int>(FloorMod(span.first, HatchPeriod)), 0);
+    std::optional<QPainter> painter;
+    auto paint = [&](const QRect& clip) -> QPainter& {
+        if (!painter) {
+            painter.emplace(&ring_);
+            // The hatching's pattern by the clock's column, not by the ring's x.
+            painter->setBrushOrigin(x0 - static_cast<int>(FloorMod(span.first, HatchPeriod)), 0);
+        }
+        painter->setClipRect(clip);
+        return *painter;
+    };
     const QBrush hatch(GapColour, Qt::BDiagPattern);
     auto xOfMs = [&](double ms) { return x0 + static_cast<int>(clock_.ColumnOf(ms) - span.first); };
     for (std::size_t c : strips) {
-        const QRect band(x0, static_cast<int>(c) * stripHeight_, count, stripHeight_);
         // A value outside the strip's scale (a fixed range) stays in its strip.
-        p.setClipRect(band);
-        p.fillRect(band, Background);
+        const QRect band(x0, static_cast<int>(c) * stripHeight_, count, stripHeight_);
+        Fill(bits, band, Background.rgb());
         TReduction r = data.Reduce(c, grid, rows);
         // No line towards a sample beyond the picture's end: a paused
         // picture holds while the polls go on.
@@ -128,22 +152,34 @@ void TTraceScrollPicture::DrawSpan(const TTraceData& data, const TColumnSpan& sp
             int end = col;
             while (end < count && r.columns[end].inGap && !r.columns[end].hasSamples)
                 ++end;
-            p.fillRect(QRect(x0 + col, band.top(), end - col, band.height()), hatch);
+            paint(band).fillRect(QRect(x0 + col, band.top(), end - col, band.height()), hatch);
             col = end;
         }
-        p.fillRect(QRect(band.left(), band.bottom(), band.width(), 1), GridColour);
-        const std::vector<QLine> lines = TraceLines(
-            r, x0, xOfMs, TValueRows(scales_[c], QRect(0, band.top(), 1, band.height())));
-        PutLines(p, bits, lines, band);
+        Fill(bits, QRect(band.left(), band.bottom(), band.width(), 1), GridColour.rgb());
+        const std::vector<QLine> across =
+            PutLines(bits,
+                     TraceLines(r, x0, xOfMs,
+                                TValueRows(scales_[c], QRect(0, band.top(), 1, band.height()))),
+                     band);
+        if (!across.empty()) {
+            QPainter& p = paint(band);
+            p.setPen(QPen(TraceColour, 0));
+            p.drawLines(across.data(), static_cast<int>(across.size()));
+        }
     }
 }
 
-void TTraceScrollPicture::PutLines(QPainter& p, uchar* bits, const std::vector<QLine>& lines,
-                                   const QRect& clip) {
+void TTraceScrollPicture::Fill(uchar* bits, const QRect& area, QRgb colour) const {
+    const qsizetype stride = ring_.bytesPerLine();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + area.left(), area.width(), colour);
+}
+
+std::vector<QLine> TTraceScrollPicture::PutLines(uchar* bits, const std::vector<QLine>& lines,
+                                                 const QRect& clip) const {
     // Most lines of a trace step at most one column: they are runs of
-    // pixels down a column, put straight into the picture (the painter
-    // costs far more per line than such a line has pixels). The rest (a
-    // line to a sample columns away) go to the painter.
+    // pixels down a column. The rest (a line to a sample columns away) are
+    // returned for the painter.
     const QRgb colour = TraceColour.rgb();
     const qsizetype stride = ring_.bytesPerLine();
     auto run = [&](int x, int y0, int y1) {
@@ -154,7 +190,7 @@ void TTraceScrollPicture::PutLines(QPainter& p, uchar* bits, const std::vector<Q
         for (int y = top; y <= bottom; ++y)
             reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
     };
-    std::vector<QLine> others;
+    std::vector<QLine> across;
     for (const QLine& l : lines) {
         const QPoint a = l.x1() <= l.x2() ? l.p1() : l.p2();
         const QPoint b = l.x1() <= l.x2() ? l.p2() : l.p1();
@@ -166,19 +202,46 @@ void TTraceScrollPicture::PutLines(QPainter& p, uchar* bits, const std::vector<Q
             run(a.x(), a.y(), middle);
             run(b.x(), middle, b.y());
         } else {
-            others.push_back(l);
+            across.push_back(l);
         }
     }
-    p.setPen(QPen(TraceColour, 0));
-    p.drawLines(others.data(), static_cast<int>(others.size()));
+    return across;
 }
 
-void TTraceScrollPicture::Draw(QPainter& p, const QPoint& topLeft) const {
+void TTraceScrollPicture::Draw(QPainter& p, const QPoint& topLeft, const QRect& exposed) const {
     if (!drawn_ || ring_.isNull())
         return;
-    const int split = RingX(drawn_->span.first);
+    const QRect part = exposed & QRect(topLeft, ring_.size());
+    if (part.isEmpty())
+        return;
+    p.setClipRect(part);
+    // The oldest column sits at the ring's x `split`: the ring from there to
+    // its end comes first on the screen, then its start up to `split`.
     const int width = ring_.width();
-    p.drawImage(topLeft, ring_, QRect(split, 0, width - split, ring_.height()));
-    if (split > 0)
-        p.drawImage(topLeft + QPoint(width - split, 0), ring_, QRect(0, 0, split, ring_.height()));
+    const int split = RingX(drawn_->span.first);
+    const int seam = topLeft.x() + width - split;
+    // Screen columns [from, to) of the rows `rows` show the ring from
+    // ringFrom on.
+    auto copy = [&](const QRect& rows, int from, int to, int ringFrom) {
+        const int left = std::max(from, rows.left());
+        const int right = std::min(to, rows.right() + 1);
+        if (left < right)
+            p.drawImage(QPoint(left, rows.top()), ring_,
+                        QRect(ringFrom + left - from, rows.top() - topLeft.y(), right - left,
+                              rows.height()));
+    };
+    // Strip by strip: one not drawn yet is blank.
+    for (std::size_t c = 0; c < blank_.size(); ++c) {
+        const QRect rows =
+            part & QRect(topLeft.x(), topLeft.y() + static_cast<int>(c) * stripHeight_, width,
+                         stripHeight_);
+        if (rows.isEmpty())
+            continue;
+        if (blank_[c]) {
+            p.fillRect(rows, Background);
+            continue;
+        }
+        copy(rows, topLeft.x(), seam, split);
+        copy(rows, seam, topLeft.x() + width, 0);
+    }
 }

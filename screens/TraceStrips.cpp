@@ -72,6 +72,8 @@ void TTraceStrips::SetTrace(const TTraceData* data, std::vector<QString> names,
     units_ = std::move(units);
     scales_.assign(channels, TScaleRange{});
     fixed_.assign(channels, std::nullopt);
+    shownValues_.assign(channels, QString());
+    frameSpan_.reset();
     scroll_.Invalidate();
     if (live_)
         DataAppended();
@@ -93,6 +95,7 @@ void TTraceStrips::SetView(double t0, double t1) {
 }
 
 void TTraceStrips::ViewMoved() {
+    frameSpan_.reset();
     emit ViewChanged(t0_, t1_);
     update();
 }
@@ -126,6 +129,7 @@ void TTraceStrips::GoToEnd() {
 
 void TTraceStrips::SetLive(bool live) {
     live_ = live;
+    frameSpan_.reset();
     scrolling_ = scrolling_ || live;
     if (live_)
         DataAppended();
@@ -133,6 +137,7 @@ void TTraceStrips::SetLive(bool live) {
 
 void TTraceStrips::SetSpanMs(double spanMs) {
     spanMs_ = std::max(spanMs, MinViewMs);
+    frameSpan_.reset();
     if (live_)
         DataAppended();
     else
@@ -145,16 +150,37 @@ void TTraceStrips::DataAppended() {
     t1_ = data_->EndMs() + 1;
     t0_ = t1_ - spanMs_;
     emit ViewChanged(t0_, t1_);
-    // At most one picture per frame interval however fast replies come.
+    // At most one picture per frame interval however fast replies come: a
+    // column's time, within the shortest and longest interval.
     if (frameTimer_->isActive())
         return;
-    const qint64 wait = FrameIntervalMs - sinceFrame_.elapsed();
+    const double columnMs = Clock(TraceArea(rect())).msPerColumn;
+    const qint64 interval =
+        static_cast<qint64>(std::clamp<double>(columnMs, FrameIntervalMs, LongestFrameIntervalMs));
+    const qint64 wait = interval - sinceFrame_.elapsed();
     frameTimer_->start(static_cast<int>(std::max<qint64>(0, wait)));
 }
 
 void TTraceStrips::DataReplaced() {
+    frameSpan_.reset();
     scroll_.Invalidate();
-    update();
+    UpdateAllButNames();
+}
+
+void TTraceStrips::UpdateAllButNames() {
+    const QRect area = rect();
+    const QRect trace = TraceArea(area);
+    const std::size_t channels = data_ ? data_->ChannelCount() : 0;
+    const int stripHeight = StripHeight(trace);
+    const int line = fontMetrics().height();
+    QRegion region(QRect(trace.left(), area.top(), area.right() - trace.left() + 1, area.height()));
+    for (std::size_t c = 0; c < channels; ++c) {
+        const int top = trace.top() + static_cast<int>(c) * stripHeight;
+        region += TextPlaces(QRect(area.left(), top, area.width(), stripHeight), trace, line).value;
+    }
+    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
+    region += QRect(area.left(), bottom, area.width(), area.bottom() - bottom + 1);
+    update(region);
 }
 
 int TTraceStrips::ChannelAt(const QPoint& at) const {
@@ -245,15 +271,20 @@ bool TTraceStrips::VisibleRange(std::size_t channel, float& low, float& high) co
 }
 
 bool TTraceStrips::UpdateScales() {
+    if (!data_)
+        return false;
+    // The rows in view, found once for every channel.
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    data_->RowsBetween(t0_, t1_, begin, end);
     bool changed = false;
     for (std::size_t c = 0; c < scales_.size(); ++c) {
         float low = 0;
         float high = 0;
-        if (!VisibleRange(c, low, high))
+        if (!data_->RangeMinMax(c, begin, end, low, high))
             continue;
         const TScaleRange next = NextScale(scales_[c], low, high);
-        changed = changed || next.valid != scales_[c].valid || next.low != scales_[c].low ||
-                  next.high != scales_[c].high;
+        changed = changed || !SameScale(next, scales_[c]);
         scales_[c] = next;
     }
     return changed;
@@ -261,7 +292,9 @@ bool TTraceStrips::UpdateScales() {
 
 void TTraceStrips::paintEvent(QPaintEvent* event) {
     sinceFrame_.restart();
-    UpdateScales();
+    // A live frame found the scales just before.
+    if (!scrolling_ || !frameSpan_)
+        UpdateScales();
     QPainter p(this);
     if (scrolling_)
         PaintScrolling(p, event->region());
@@ -285,77 +318,146 @@ void TTraceStrips::FrameDue() {
         update();
         return;
     }
-    // Only what changes: the trace area (while the picture stands, only its
-    // columns still filling), the values, the time axis, and the scales'
-    // ends when a scale moved.
-    const bool rescaled = UpdateScales();
+    // Only what changes: the trace area (the columns that came into view
+    // and those still filling; the rest is moved on the screen), the strips
+    // drawn whole with their scales' ends, the values whose text changed,
+    // and the time axis when the columns moved.
+    UpdateScales();
     const QRect area = rect();
     const QRect trace = TraceArea(area);
     const std::size_t channels = data_ ? data_->ChannelCount() : 0;
-    const std::optional<TDrawnColumns>& drawn = scroll_.Drawn();
-    if (channels == 0 || !drawn) {
+    const std::optional<TColumnSpan> before = frameSpan_;
+    const TColumnSpan wanted = WantedColumns(trace);
+    frameSpan_ = wanted;
+    if (channels == 0 || shownValues_.size() != channels) {
         update();
         return;
     }
-    // A picture that stands still changes only in its columns still filling.
-    const TColumnSpan wanted = WantedColumns(trace);
-    int firstX = trace.left();
-    if (!rescaled && !scroll_.RescalePending() && drawn->span.first == wanted.first &&
-        drawn->span.last == wanted.last && drawn->openFrom)
-        firstX += static_cast<int>(
-            std::clamp<int64_t>(*drawn->openFrom - wanted.first, 0, trace.width()));
-    QRegion region(QRect(firstX, trace.top(), trace.right() - firstX + 1, trace.height()));
+    if (!scroll_.Drawn() || !before || before->Count() != wanted.Count()) {
+        UpdateAllButNames();
+        return;
+    }
+    // The screen's columns from this one on were drawn while still open.
+    const std::optional<int64_t> openFrom = scroll_.Drawn()->openFrom;
+    UpdatePicture(trace, wanted, isVisible() ? WholeStripsMs : TTraceScrollPicture::NoLimit);
     const int stripHeight = StripHeight(trace);
+    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
+    const int64_t shift = wanted.first - before->first;
+    QRegion region;
+    if (shift >= 0 && shift < wanted.Count()) {
+        if (shift > 0 && isVisible())
+            // Not the frame's column at the left edge: it is under the
+            // strips' frame line.
+            scroll(static_cast<int>(-shift), 0,
+                   QRect(trace.left() + 1, trace.top(), trace.width() - 1, bottom - trace.top()));
+        const int firstX = trace.left() + static_cast<int>(std::clamp<int64_t>(
+                                              openFrom ? *openFrom - wanted.first : wanted.Count(),
+                                              0, trace.width()));
+        region += QRect(firstX, trace.top(), trace.right() - firstX + 1, trace.height());
+    } else {
+        region += trace;
+    }
     const int line = fontMetrics().height();
     for (std::size_t c = 0; c < channels; ++c) {
         const int top = trace.top() + static_cast<int>(c) * stripHeight;
         const TStripTextPlaces places =
             TextPlaces(QRect(area.left(), top, area.width(), stripHeight), trace, line);
-        region += places.value;
-        if (rescaled || scroll_.RescalePending())
-            region += places.high.united(places.low);
+        if (ValueText(c) != shownValues_[c])
+            region += places.value;
+        const std::vector<std::size_t>& whole = scroll_.DrawnWhole();
+        if (std::find(whole.begin(), whole.end(), c) != whole.end())
+            region += QRect(trace.left(), top, trace.width(), stripHeight)
+                          .united(places.high)
+                          .united(places.low);
     }
-    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
-    region += QRect(area.left(), bottom, area.width(), area.bottom() - bottom + 1);
+    if (shift != 0)
+        region += QRect(area.left(), bottom, area.width(), area.bottom() - bottom + 1);
     update(region);
+    ContinuePicture();
+}
+
+void TTraceStrips::UpdatePicture(const QRect& trace, const TColumnSpan& columns,
+                                 double wholeBudgetMs, bool unlessDrawn) {
+    const std::size_t channels = data_->ChannelCount();
+    shownScales_.resize(channels);
+    bool sameScales = scroll_.Scales().size() == channels;
+    for (std::size_t c = 0; c < channels; ++c) {
+        shownScales_[c] = Scale(c);
+        sameScales = sameScales && SameScale(shownScales_[c], scroll_.Scales()[c]);
+    }
+    const std::optional<TDrawnColumns>& drawn = scroll_.Drawn();
+    if (unlessDrawn && sameScales && drawn && drawn->span.first == columns.first &&
+        drawn->span.last == columns.last)
+        return;
+    scroll_.Update(*data_, Clock(trace), columns, StripHeight(trace), shownScales_, wholeBudgetMs);
+}
+
+void TTraceStrips::ContinuePicture() {
+    // Blank strips come in the next turn of the event loop; a strip waiting
+    // for its new scale in a frame to come.
+    if (scroll_.HasBlank())
+        frameTimer_->start(0);
+    else if (scroll_.RescalePending() && !frameTimer_->isActive())
+        frameTimer_->start(FrameIntervalMs);
 }
 
 void TTraceStrips::PaintScrolling(QPainter& p, const QRegion& region) {
     const QRect area = rect();
     const QRect trace = TraceArea(area);
     const std::size_t channels = data_ ? data_->ChannelCount() : 0;
-    // Around the trace area; the picture covers the area itself.
-    p.fillRect(QRect(area.left(), area.top(), trace.left() - area.left(), area.height()),
-               Background);
-    p.fillRect(QRect(trace.right() + 1, area.top(), area.right() - trace.right(), area.height()),
-               Background);
-    p.fillRect(QRect(trace.left(), area.top(), trace.width(), trace.top() - area.top()),
-               Background);
-    if (channels == 0 || !(t1_ > t0_)) {
-        p.fillRect(trace, Background);
-        return;
-    }
+    const bool empty = channels == 0 || !(t1_ > t0_);
     const int stripHeight = StripHeight(trace);
-    const int bottom = trace.top() + static_cast<int>(channels) * stripHeight;
-    p.fillRect(QRect(trace.left(), bottom, trace.width(), area.bottom() - bottom + 1), Background);
-
-    std::vector<TScaleRange> scales(channels);
-    for (std::size_t c = 0; c < channels; ++c)
-        scales[c] = Scale(c);
-    scroll_.Update(*data_, Clock(trace), WantedColumns(trace), stripHeight, scales);
-    scroll_.Draw(p, trace.topLeft());
-    // A strip still waiting for its new scale gets it in a frame to come.
-    if (scroll_.RescalePending() && !frameTimer_->isActive())
-        frameTimer_->start(FrameIntervalMs);
-
-    for (std::size_t c = 0; c < channels; ++c) {
-        const int top = trace.top() + static_cast<int>(c) * stripHeight;
-        DrawStripText(p, c, QRect(area.left(), top, area.width(), stripHeight),
-                      QRect(trace.left(), top, trace.width(), stripHeight), &region);
+    const int bottom = empty ? trace.top() : trace.top() + static_cast<int>(channels) * stripHeight;
+    // The strips' traces; the picture covers them, the background the rest.
+    const QRect traces(trace.left(), trace.top(), trace.width(), bottom - trace.top());
+    const QRect around[] = {
+        QRect(area.left(), area.top(), trace.left() - area.left(), area.height()),
+        QRect(trace.right() + 1, area.top(), area.right() - trace.right(), area.height()),
+        QRect(trace.left(), area.top(), trace.width(), trace.top() - area.top()),
+        QRect(trace.left(), bottom, trace.width(), area.bottom() - bottom + 1)};
+    if (!empty) {
+        // On the screen the columns of the last frame: what is there was
+        // moved for them. Whole strips off the screen all at once; on it
+        // the frames draw them, each in a turn of its own (FrameDue).
+        const TColumnSpan columns =
+            frameSpan_ && frameSpan_->Count() == trace.width() ? *frameSpan_ : WantedColumns(trace);
+        // A frame brought the picture to its columns just before: the paint
+        // shows it as it is.
+        UpdatePicture(trace, columns, isVisible() ? 0 : TTraceScrollPicture::NoLimit,
+                      isVisible() && frameSpan_);
+        const int line = fontMetrics().height();
+        for (std::size_t c = 0; c < channels; ++c) {
+            const int top = trace.top() + static_cast<int>(c) * stripHeight;
+            const TStripTextPlaces places =
+                TextPlaces(QRect(area.left(), top, area.width(), stripHeight), trace, line);
+            if (region.intersects(places.value) || region.intersects(places.name))
+                shownValues_[c] = ValueText(c);
+        }
+        ContinuePicture();
     }
-    const QRect all(trace.left(), trace.top(), trace.width(), bottom - trace.top());
-    DrawLines(p, trace, all);
-    DrawAxis(p, trace, bottom);
+    // One rectangle of the region at a time: under a clip of one rectangle
+    // the painter copies and fills plainly (see TTraceScrollPicture::Draw).
+    for (const QRect& r : region) {
+        p.setClipRect(r);
+        for (const QRect& part : around)
+            if (r.intersects(part))
+                p.fillRect(r & part, Background);
+        if (empty)
+            continue;
+        scroll_.Draw(p, trace.topLeft(), r);
+        p.setClipRect(r);
+        for (std::size_t c = 0; c < channels; ++c) {
+            const int top = trace.top() + static_cast<int>(c) * stripHeight;
+            const QRect strip(area.left(), top, area.width(), stripHeight);
+            if (r.intersects(strip))
+                DrawStripText(p, c, strip, QRect(trace.left(), top, trace.width(), stripHeight), &r,
+                              &shownValues_[c]);
+        }
+        if (r.intersects(traces))
+            DrawLines(p, trace, traces);
+        if (r.bottom() >= bottom)
+            DrawAxis(p, trace, bottom);
+    }
 }
 
 void TTraceStrips::Render(QPainter& p, const QRect& area) const {
@@ -406,8 +508,12 @@ void TTraceStrips::DrawGaps(QPainter& p, const QRect& trace, const QRect& all) c
 
 void TTraceStrips::DrawLines(QPainter& p, const QRect& trace, const QRect& all) const {
     // Marks, cursors and the hover line run across every strip.
+    const bool anyMark = std::any_of(data_->Marks().begin(), data_->Marks().end(),
+                                     [this](const TMark& m) { return m.ms >= t0_ && m.ms < t1_; });
+    if (!anyMark && !cursors_[0] && !cursors_[1] && !(hoverLine_ && hover_))
+        return;
     p.save();
-    p.setClipRect(all);
+    p.setClipRect(all, Qt::IntersectClip);
     for (const TMark& m : data_->Marks()) {
         if (m.ms < t0_ || m.ms >= t1_)
             continue;
@@ -434,8 +540,9 @@ void TTraceStrips::DrawLines(QPainter& p, const QRect& trace, const QRect& all) 
 }
 
 void TTraceStrips::DrawStripText(QPainter& p, std::size_t channel, const QRect& strip,
-                                 const QRect& trace, const QRegion* region) const {
-    auto shown = [region](const QRect& r) { return !region || region->intersects(r); };
+                                 const QRect& trace, const QRect* clip,
+                                 const QString* valueText) const {
+    auto shown = [clip](const QRect& r) { return !clip || clip->intersects(r); };
     // The strip's frame: lines of one pixel, as rectangles (the fastest
     // way to the screen), where they are to be drawn.
     const QRect frame[] = {
@@ -455,13 +562,7 @@ void TTraceStrips::DrawStripText(QPainter& p, std::size_t channel, const QRect& 
     // sample in view. A low strip has the value on the name's line, at its
     // right.
     if (shown(places.value) || shown(places.name)) {
-        std::optional<double> at = hoverLine_ && hover_ ? hover_ : cursors_[0];
-        if (!at)
-            at = std::min<double>(t1_, data_->LastMs());
-        const QString value =
-            (data_->Empty() ? QString()
-                            : TraceValueText(data_->Values(channel)[data_->NearestRow(*at)])) +
-            " " + units_[channel];
+        const QString value = valueText ? *valueText : ValueText(channel);
         const int valueWidth = places.oneLine ? fm.horizontalAdvance(value) : 0;
         const int nameWidth =
             places.oneLine ? places.name.width() - valueWidth - TextInset : places.name.width();
@@ -484,14 +585,22 @@ void TTraceStrips::DrawStripText(QPainter& p, std::size_t channel, const QRect& 
     // The scale's ends, as far as the strip has room for both.
     if (shown(places.high) || shown(places.low)) {
         // On the screen, the scale the strip's trace is drawn against.
-        const TScaleRange scale = region && channel < scroll_.Scales().size()
-                                      ? scroll_.Scales()[channel]
-                                      : Scale(channel);
+        const TScaleRange scale =
+            clip && channel < scroll_.Scales().size() ? scroll_.Scales()[channel] : Scale(channel);
         const double low = scale.valid ? scale.low : 0;
         const double high = scale.valid && scale.high > scale.low ? scale.high : low + 1;
         p.drawText(places.high, Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(high));
         p.drawText(places.low, Qt::AlignLeft | Qt::AlignVCenter, TraceValueText(low));
     }
+}
+
+QString TTraceStrips::ValueText(std::size_t channel) const {
+    std::optional<double> at = hoverLine_ && hover_ ? hover_ : cursors_[0];
+    if (!at)
+        at = std::min<double>(t1_, data_->LastMs());
+    return (data_->Empty() ? QString()
+                           : TraceValueText(data_->Values(channel)[data_->NearestRow(*at)])) +
+           " " + units_[channel];
 }
 
 void TTraceStrips::DrawStripTrace(QPainter& p, std::size_t channel, const QRect& trace,

@@ -22,7 +22,8 @@ class QTimer;
 // The data is shown, not owned: a recording's columns, or the history a
 // live window appends to (call DataAppended after appending; in live mode
 // the view follows the newest sample over a fixed time span, redrawn at
-// most 20 times a second). Once live, the widget draws its traces on the
+// most 20 times a second, and over a wide span when a column is due but at
+// least 4 times a second). Once live, the widget draws its traces on the
 // screen from a picture that scrolls (TTraceScrollPicture), so a frame
 // draws only the newest columns; pictures for files and pages are always
 // drawn whole.
@@ -59,6 +60,9 @@ public:
     // The data changed other than at its end: the scrolling picture is drawn
     // anew.
     void DataReplaced();
+    // Live on the screen a whole picture comes in pieces: false while a
+    // strip is still blank.
+    bool PictureComplete() const { return !scroll_.HasBlank(); }
     // The strip under a point of the widget, or -1.
     int ChannelAt(const QPoint& at) const;
 
@@ -101,6 +105,16 @@ private:
     bool UpdateScales();
     // A live frame: what changed since the last picture is drawn again.
     void FrameDue();
+    // Brings the picture of the traces to `columns`, drawing whole strips
+    // within the budget (see TTraceScrollPicture::Update); unlessDrawn: not
+    // when it shows those columns with the strips' scales already.
+    void UpdatePicture(const QRect& trace, const TColumnSpan& columns, double wholeBudgetMs,
+                       bool unlessDrawn = false);
+    // Everything but the strips' names (they stay): the traces, values,
+    // scales and the time axis.
+    void UpdateAllButNames();
+    // Asks for the frames that finish the picture.
+    void ContinuePicture();
     // The newest column clock and the columns the picture of the trace
     // area shows.
     TColumnClock Clock(const QRect& trace) const;
@@ -111,9 +125,13 @@ private:
     void ViewMoved();
     int StripHeight(const QRect& trace) const;
     void PaintScrolling(QPainter& p, const QRegion& region);
-    // Texts outside `region` (when given) are left out.
+    // Texts outside `clip` (when given) are left out; the value's text is
+    // found when not given.
     void DrawStripText(QPainter& p, std::size_t channel, const QRect& strip, const QRect& trace,
-                       const QRegion* region = nullptr) const;
+                       const QRect* clip = nullptr, const QString* valueText = nullptr) const;
+    // A strip's value and unit: at the hover line, cursor A or the newest
+    // sample in view.
+    QString ValueText(std::size_t channel) const;
     void DrawStripTrace(QPainter& p, std::size_t channel, const QRect& trace,
                         const std::vector<std::size_t>& rows) const;
     void DrawGaps(QPainter& p, const QRect& trace, const QRect& all) const;
@@ -125,6 +143,7 @@ private:
     std::vector<QString> names_;
     std::vector<QString> units_;
     std::vector<TScaleRange> scales_;
+    std::vector<TScaleRange> shownScales_; // handed to the picture, kept to spare a vector a frame
     std::vector<std::optional<TScaleRange>> fixed_;
     double t0_ = 0;
     double t1_ = 1000;
@@ -134,6 +153,10 @@ private:
     bool hoverLine_ = false;
     bool scrolling_ = false; // draws from scroll_ on the screen
     TTraceScrollPicture scroll_;
+    // The columns of the last live frame, which the screen shows (the view
+    // may have moved on since); nullopt after the view moved otherwise.
+    std::optional<TColumnSpan> frameSpan_;
+    std::vector<QString> shownValues_; // the value texts on the screen
     std::optional<double> cursors_[2];
     std::optional<double> hover_;
     // Dragging to pan: where the press was, and the view then.

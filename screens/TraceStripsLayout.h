@@ -16,9 +16,16 @@ constexpr int DragThreshold = 3; // pixels the mouse moves before a press become
 constexpr int AxisTicks = 8;     // about this many time labels along the axis
 constexpr int TickLength = 4;
 constexpr int FrameIntervalMs = 50; // at most 20 pictures a second while live
-constexpr double ZoomStep = 1.25;   // one wheel notch or +/-
-constexpr double PanStep = 0.1;     // an arrow key moves a tenth of the view
-constexpr double MinViewMs = 10;    // the narrowest view
+// While live, a picture when a column is due (a wide span has few), but at
+// least this often, so that the values at the left stay fresh.
+constexpr int LongestFrameIntervalMs = 250;
+// A live frame draws whole strips (a new span, size or scale) for about this
+// long at most, so that it fits between two polls; the rest comes in the
+// next turns of the event loop.
+constexpr double WholeStripsMs = 1.0;
+constexpr double ZoomStep = 1.25; // one wheel notch or +/-
+constexpr double PanStep = 0.1;   // an arrow key moves a tenth of the view
+constexpr double MinViewMs = 10;  // the narrowest view
 constexpr int WheelNotch = 120;
 
 const QColor Background(255, 255, 255);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +35,16 @@ TTraceData Series(const std::vector<int64_t>& ms, const std::vector<float>& valu
     for (std::size_t i = 0; i < ms.size(); ++i)
         data.Append(ms[i], &values[i]);
     return data;
+}
+
+// A range of rows [first, last) within rows 0 .. size - 1, never empty.
+std::pair<std::size_t, std::size_t> RandomRows(std::mt19937& random, std::size_t size) {
+    std::uniform_int_distribution<std::size_t> row(0, size - 1);
+    std::size_t first = row(random);
+    std::size_t last = row(random);
+    if (first > last)
+        std::swap(first, last);
+    return {first, last + 1};
 }
 
 } // namespace
@@ -178,13 +189,8 @@ TEST(MinMaxPyramid, DroppingTheFirstValuesKeepsEveryRangeRight) {
             values.push_back(value(random));
             pyramid.Appended(values);
         }
-        std::uniform_int_distribution<std::size_t> row(0, values.size() - 1);
         for (int k = 0; k < 300; ++k) {
-            std::size_t first = row(random);
-            std::size_t last = row(random);
-            if (first > last)
-                std::swap(first, last);
-            ++last;
+            const auto [first, last] = RandomRows(random, values.size());
             float min = 0;
             float max = 0;
             ASSERT_TRUE(pyramid.RangeMinMax(values, first, last, min, max));
@@ -214,6 +220,52 @@ TEST(MinMaxPyramid, StaysRightWhenTheOldestRowsAreDropped) {
     data.RangeMinMax(0, 0, data.Size(), min, max);
     EXPECT_EQ(min, *std::min_element(all.begin() + first, all.end()));
     EXPECT_EQ(max, *std::max_element(all.begin() + first, all.end()));
+}
+
+// A live history past its capacity: the oldest rows go while the newest
+// come, and at every row it holds the capacity or a little more, the rows
+// in order without a hole, and extremes that match the rows.
+TEST(TraceData, HoldsItsCapacityWhileTheOldestGo) {
+    const struct {
+        const char* name;
+        std::size_t capacity;
+    } cases[] = {{"a few rows", 10}, {"a hundred rows", 100}, {"blocks of the pyramid", 40000}};
+    for (const auto& c : cases) {
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> value(-100, 100);
+        TTraceData data(2);
+        data.SetCapacity(c.capacity);
+        std::vector<float> second;
+        const int64_t rows = static_cast<int64_t>(c.capacity) * 4;
+        for (int64_t i = 0; i < rows; ++i) {
+            const float row[2] = {static_cast<float>(i), value(random)};
+            second.push_back(row[1]);
+            ASSERT_TRUE(data.Append(i * 5, row)) << c.name;
+            // A row that goes back in time is refused even now.
+            ASSERT_FALSE(data.Append(i * 5 - 1, row)) << c.name;
+            const std::size_t size = data.Size();
+            ASSERT_GE(size, std::min<std::size_t>(static_cast<std::size_t>(i) + 1, c.capacity))
+                << c.name << " at row " << i;
+            ASSERT_LE(size, c.capacity + c.capacity / 4) << c.name << " at row " << i;
+            const int64_t first = i + 1 - static_cast<int64_t>(size);
+            ASSERT_EQ(data.Times().front(), first * 5) << c.name << " at row " << i;
+            ASSERT_EQ(data.Times().back(), i * 5) << c.name << " at row " << i;
+            ASSERT_EQ(data.Values(0).front(), static_cast<float>(first)) << c.name;
+            if (i % 97 != 0)
+                continue;
+            const auto [a, b] = RandomRows(random, size);
+            float min = 0;
+            float max = 0;
+            ASSERT_TRUE(data.RangeMinMax(1, a, b, min, max));
+            const auto from = second.begin() + first;
+            ASSERT_EQ(min,
+                      *std::min_element(from + static_cast<long>(a), from + static_cast<long>(b)))
+                << c.name << " at row " << i << ", rows " << a << ".." << b;
+            ASSERT_EQ(max,
+                      *std::max_element(from + static_cast<long>(a), from + static_cast<long>(b)))
+                << c.name << " at row " << i << ", rows " << a << ".." << b;
+        }
+    }
 }
 
 TEST(CursorStats, MatchLookingAtEverySample) {

@@ -24,6 +24,14 @@ void TMinMaxPyramid::Appended(const std::vector<float>& values) {
     }
 }
 
+void TMinMaxPyramid::Clear() {
+    // Empty levels stay: Appended fills them again from the bottom up.
+    for (Level& l : levels_) {
+        l.min.clear();
+        l.max.clear();
+    }
+}
+
 void TMinMaxPyramid::Rebuild(const std::vector<float>& values) {
     BuildFrom(values, 0);
 }

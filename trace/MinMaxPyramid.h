@@ -13,6 +13,8 @@ public:
 
     // Call after `values` has grown by one value.
     void Appended(const std::vector<float>& values);
+    // Empty, as for no values, keeping the memory for the next ones.
+    void Clear();
     // Rebuilds every level from `values` (after values were dropped).
     void Rebuild(const std::vector<float>& values);
     // After the first `count` values were dropped: the levels whose blocks

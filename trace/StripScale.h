@@ -11,6 +11,10 @@ struct TScaleRange {
     bool valid = false;
 };
 
+inline bool SameScale(const TScaleRange& a, const TScaleRange& b) {
+    return a.valid == b.valid && a.low == b.low && a.high == b.high;
+}
+
 // Share of the range the visible values must fill before it shrinks.
 constexpr double ScaleShrinkShare = 0.4;
 // Room left above and below the visible values, as a share of their span.

@@ -8,10 +8,16 @@ namespace {
 
 constexpr std::size_t DropBlock = TMinMaxPyramid::Fanout * TMinMaxPyramid::Fanout *
                                   TMinMaxPyramid::Fanout * TMinMaxPyramid::Fanout;
+// Past the capacity by an eighth, the oldest eighth goes: the rows after it
+// move to the second set of columns this many with every row appended, so
+// it has them all after about a fifteenth of the capacity more rows.
+constexpr std::size_t MoveShare = 8;
+constexpr std::size_t RowsMovedPerAppend = 16;
 
 } // namespace
 
 void TTraceData::Reset(std::size_t channels) {
+    moving_ = false;
     ms_.clear();
     channels_.assign(channels, Channel{});
     marks_.clear();
@@ -26,6 +32,7 @@ void TTraceData::Reserve(std::size_t rows) {
 
 void TTraceData::SetCapacity(std::size_t rows) {
     capacity_ = rows;
+    moving_ = false;
     if (capacity_ != 0 && ms_.size() > capacity_)
         DropOldest(ms_.size() - capacity_);
 }
@@ -38,11 +45,41 @@ bool TTraceData::Append(int64_t ms, const float* values) {
         channels_[c].values.push_back(values[c]);
         channels_[c].pyramid.Appended(channels_[c].values);
     }
-    // Dropping a quarter at a time keeps the cost of a drop (a rebuild of
-    // the pyramids) small per appended row.
-    if (capacity_ != 0 && ms_.size() > capacity_ + capacity_ / 4)
-        DropOldest(ms_.size() - capacity_);
+    if (capacity_ != 0)
+        MoveOn();
     return true;
+}
+
+void TTraceData::MoveOn() {
+    if (!moving_) {
+        if (ms_.size() < capacity_ + capacity_ / MoveShare)
+            return;
+        moving_ = true;
+        nextFrom_ = std::max<std::size_t>(1, capacity_ / MoveShare);
+        nextMs_.clear();
+        nextMs_.reserve(ms_.capacity());
+        next_.resize(channels_.size());
+        for (Channel& c : next_) {
+            c.values.clear();
+            c.values.reserve(ms_.capacity());
+            c.pyramid.Clear();
+        }
+    }
+    const std::size_t from = nextFrom_ + nextMs_.size();
+    const std::size_t to = std::min(ms_.size(), from + RowsMovedPerAppend);
+    nextMs_.insert(nextMs_.end(), ms_.begin() + static_cast<std::ptrdiff_t>(from),
+                   ms_.begin() + static_cast<std::ptrdiff_t>(to));
+    for (std::size_t c = 0; c < channels_.size(); ++c)
+        for (std::size_t row = from; row < to; ++row) {
+            next_[c].values.push_back(channels_[c].values[row]);
+            next_[c].pyramid.Appended(next_[c].values);
+        }
+    if (to < ms_.size())
+        return;
+    ms_.swap(nextMs_);
+    channels_.swap(next_);
+    moving_ = false;
+    ForgetBeforeFirstRow();
 }
 
 void TTraceData::DropOldest(std::size_t rows) {
@@ -56,6 +93,10 @@ void TTraceData::DropOldest(std::size_t rows) {
         c.values.erase(c.values.begin(), c.values.begin() + rows);
         c.pyramid.DroppedFront(c.values, rows);
     }
+    ForgetBeforeFirstRow();
+}
+
+void TTraceData::ForgetBeforeFirstRow() {
     if (ms_.empty())
         return;
     const int64_t first = ms_.front();
@@ -132,7 +173,9 @@ void TTraceData::RowsBetween(double first, double last, std::size_t& begin,
 
 std::size_t TTraceData::Bytes() const {
     std::size_t bytes = ms_.capacity() * sizeof(int64_t);
-    for (const Channel& c : channels_)
-        bytes += c.values.capacity() * sizeof(float) + c.pyramid.Bytes();
+    bytes += nextMs_.capacity() * sizeof(int64_t);
+    for (const std::vector<Channel>* set : {&channels_, &next_})
+        for (const Channel& c : *set)
+            bytes += c.values.capacity() * sizeof(float) + c.pyramid.Bytes();
     return bytes;
 }

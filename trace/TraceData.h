@@ -12,7 +12,9 @@
 // numbers (one time column, one value column per channel) with a min/max
 // pyramid beside each value column, and the marks and gaps. A recording is
 // read into one; a live window appends to one as replies come, with a
-// capacity that drops the oldest rows.
+// capacity past which the oldest rows go. They go without a pause: a second
+// set of columns takes the rows to keep, a few with every row appended, and
+// takes the first set's place once it has them all.
 class TTraceData {
 public:
     TTraceData() = default;
@@ -20,7 +22,8 @@ public:
 
     void Reset(std::size_t channels);
     void Reserve(std::size_t rows);
-    // Keeps at most about `rows` rows (0: no limit); the oldest go first.
+    // Keeps at least `rows` rows and at most a quarter more (0: no limit);
+    // the oldest go first.
     void SetCapacity(std::size_t rows);
 
     // One row: ms must not go back, values holds one value per channel.
@@ -71,10 +74,20 @@ private:
         TMinMaxPyramid pyramid;
     };
     void DropOldest(std::size_t rows);
+    // Past the capacity: the rows to keep, a few more of them, into the
+    // second set of columns, which takes the place of the first when full.
+    void MoveOn();
+    // Marks and gaps that end before the oldest row go.
+    void ForgetBeforeFirstRow();
 
     std::vector<int64_t> ms_;
     std::vector<Channel> channels_;
     std::vector<TMark> marks_;
     std::vector<TGap> gaps_;
     std::size_t capacity_ = 0;
+    // The second set of columns while it takes the rows from nextFrom_ on.
+    bool moving_ = false;
+    std::size_t nextFrom_ = 0;
+    std::vector<int64_t> nextMs_;
+    std::vector<Channel> next_;
 };
