@@ -37,16 +37,25 @@ if [ "${QB_PACKAGES:-1}" != 0 ] && { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev
     >"$ahead.log" 2>&1 &
   ahead_pid=$!
 fi
+# Runs at the end however the script ends, and keeps its status: nothing in
+# it may fail.
 drop_ahead() {
-  [ -n "$ahead" ] || return 0
-  [ -n "$ahead_pid" ] && { kill "$ahead_pid" 2>/dev/null || true; wait "$ahead_pid" 2>/dev/null || true; }
-  # Never delete through a mount that is still there.
-  findmnt -rn -o TARGET | grep "^$ahead/" | sort -r | while read -r m; do
-    ${as_root[@]+"${as_root[@]}"} umount -l "$m" || true
-  done
-  findmnt -rn -o TARGET | grep -q "^$ahead/" ||
-    ${as_root[@]+"${as_root[@]}"} rm -rf --one-file-system "$ahead"
-  rm -f "$ahead.log"
+  local status=$? m
+  if [ -n "$ahead" ]; then
+    if [ -n "$ahead_pid" ]; then
+      kill "$ahead_pid" 2>/dev/null || true
+      wait "$ahead_pid" 2>/dev/null || true
+    fi
+    # Never delete through a mount that is still there.
+    for m in $(findmnt -rn -o TARGET | grep "^$ahead/" | sort -r || true); do
+      ${as_root[@]+"${as_root[@]}"} umount -l "$m" || true
+    done
+    if ! findmnt -rn -o TARGET | grep -q "^$ahead/"; then
+      ${as_root[@]+"${as_root[@]}"} rm -rf --one-file-system "$ahead" || true
+    fi
+    rm -f "$ahead.log"
+  fi
+  exit $status
 }
 trap drop_ahead EXIT
 
