@@ -86,17 +86,21 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/t
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
+# The sanitizer builds optimise at -O1, as the sanitizers advise: their
+# reports stay exact, and the test sources compile a third faster.
+sanitizer_flags=(-DQB_BENCH=OFF -DQB_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG")
+
 tsan_suites=(test_thdtimer test_loophost test_cpdrv test_exchange test_sim test_recorder)
 echo "test.sh: ThreadSanitizer: ${tsan_suites[*]}"
 QB_BUILD_DIR=$root/build-tsan QB_BUILD_TARGETS="${tsan_suites[*]}" \
-  bash "$root/scripts/build.sh" -DQB_TSAN=ON -DQB_BENCH=OFF -DQB_WERROR=ON
+  bash "$root/scripts/build.sh" -DQB_TSAN=ON "${sanitizer_flags[@]}"
 sync
 labels=$(IFS='|'; echo "${tsan_suites[*]}")
 run_ctest "$root/build-tsan" -L "^($labels)\$"
 passed "ThreadSanitizer"
 
 echo "test.sh: AddressSanitizer and UndefinedBehaviorSanitizer: every test"
-QB_BUILD_DIR=$root/build-asan bash "$root/scripts/build.sh" -DQB_ASAN=ON -DQB_BENCH=OFF -DQB_WERROR=ON
+QB_BUILD_DIR=$root/build-asan bash "$root/scripts/build.sh" -DQB_ASAN=ON "${sanitizer_flags[@]}"
 sync
 run_ctest "$root/build-asan"
 passed "AddressSanitizer and UndefinedBehaviorSanitizer"
