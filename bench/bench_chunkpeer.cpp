@@ -12,6 +12,7 @@
 #include "app/MainForm.h"
 #include "bench/BenchLine.h"
 #include "bench/BlockSimProcess.h"
+#include "bench/EventLoop.h"
 #include "link/BlockLink.h"
 #include "link/CPDrv.h"
 #include "link/LinkState.h"
@@ -128,12 +129,6 @@ double RawPollsPerSecond(const std::string& path, int seconds) {
     return rate;
 }
 
-void RunEventLoop(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -181,11 +176,11 @@ int main(int argc, char** argv) {
             return 2;
         }
         BlockDataForm->open();
-        RunEventLoop(SettleMs);
+        bench::RunEventLoop(SettleMs);
         answered = failed = 0;
         const double cpu0 = bench::ProcessCpuSeconds();
         const double t0 = bench::WallSeconds();
-        RunEventLoop(roundSeconds * 1000);
+        bench::RunEventLoop(roundSeconds * 1000);
         const double wall = bench::WallSeconds() - t0;
         ourCpu += bench::ProcessCpuSeconds() - cpu0;
         ourWall += wall;

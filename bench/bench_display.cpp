@@ -10,6 +10,7 @@
 //
 //   bench_display [updates]     (default 3000)
 #include "bench/BlockSimProcess.h"
+#include "bench/EventLoop.h"
 #include "catalogue/ParameterCatalogue.h"
 #include "link/BlockLink.h"
 #include "link/CommandSet.h"
@@ -63,12 +64,6 @@ __attribute__((noinline)) void RunUpdates(int updates, sim::BlockModel& block,
         UpdateOnce(block, engine, clockMs);
 }
 
-void RunEventLoop(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +81,7 @@ int main(int argc, char** argv) {
     BlockDataForm = new TBlockDataForm(link);
     BlockDataForm->open();
     BlockDataForm->DataTimer->SetEnabled(false);
-    RunEventLoop(SettleMs);
+    bench::RunEventLoop(SettleMs);
 
     sim::BlockModel block;
     sim::EngineModel engine;

@@ -28,6 +28,7 @@
 //           the same polling is printed beside ours.
 #include "app/MainForm.h"
 #include "bench/BenchLine.h"
+#include "bench/EventLoop.h"
 #include "bench/LiveDataWindow.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
@@ -107,12 +108,6 @@ struct Result {
     bool Recorded = false; // a recording ran and ended whole
 };
 
-void RunEventLoop(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 long ServerPid() {
     const QByteArray pid = qgetenv("QB_BENCH_XSERVER_PID");
     return pid.isEmpty() ? 0 : pid.toLong();
@@ -125,7 +120,7 @@ __attribute__((noinline)) Result Measure(const Period& period, int seconds, doub
     ReceiveSettings.PeriodIndex = period.Index;
     log = TickLog{};
     BlockDataForm->open(); // sends the channel set-up, starts the timer
-    RunEventLoop(SettleMs);
+    bench::RunEventLoop(SettleMs);
     if (record)
         BlockDataForm->LiveRecording->ToggleRecording();
 
@@ -136,7 +131,7 @@ __attribute__((noinline)) Result Measure(const Period& period, int seconds, doub
     const double cpu0 = bench::ProcessCpuSeconds();
     const double system0 = bench::ProcessSystemCpuSeconds();
     const double wall0 = bench::WallSeconds();
-    RunEventLoop(seconds * int(bench::MsPerSecond));
+    bench::RunEventLoop(seconds * int(bench::MsPerSecond));
     const double wall = bench::WallSeconds() - wall0;
     const double cpu = bench::ProcessCpuSeconds() - cpu0;
     const double system = bench::ProcessSystemCpuSeconds() - system0;
@@ -180,7 +175,7 @@ __attribute__((noinline)) Result Measure(const Period& period, int seconds, doub
 double MeasureIdle(int seconds) {
     const double cpu0 = bench::ProcessCpuSeconds();
     const double wall0 = bench::WallSeconds();
-    RunEventLoop(seconds * int(bench::MsPerSecond));
+    bench::RunEventLoop(seconds * int(bench::MsPerSecond));
     return (bench::ProcessCpuSeconds() - cpu0) / (bench::WallSeconds() - wall0);
 }
 
@@ -189,7 +184,7 @@ double MeasureIdle(int seconds) {
 double MeasureDisplayMs(int updates) {
     BlockDataForm->open();
     BlockDataForm->DataTimer->SetEnabled(false);
-    RunEventLoop(SettleMs);
+    bench::RunEventLoop(SettleMs);
     const double cpu0 = bench::ProcessCpuSeconds();
     for (int i = 0; i < updates; ++i) {
         BlockDataForm->MaskEdit16->setText(FormatValue(float(i)));
@@ -252,7 +247,7 @@ int main(int argc, char** argv) {
                              log.RowUs.push_back(double(clock.nsecsElapsed()) * UsPerNs);
                      });
 
-    RunEventLoop(SettleMs);
+    bench::RunEventLoop(SettleMs);
     const double idleShare = pollsOnly ? 0 : MeasureIdle(seconds);
     const double displayMs = pollsOnly ? 0 : MeasureDisplayMs(DisplayUpdates);
     const sim::SimOptions sim;

@@ -10,6 +10,7 @@
 //
 //   bench_longrecording [seconds] [--report]     (default 3600 s)
 #include "bench/BenchLine.h"
+#include "bench/EventLoop.h"
 #include "bench/LiveDataWindow.h"
 #include "link/CommandSet.h"
 #include "screens/BlockDataForm.h"
@@ -36,19 +37,15 @@ constexpr int FastestPeriodIndex = 0;
 constexpr int PrerollMs = 60 * 1000; // the recorder's minute before
 constexpr int SettleMs = 1000;
 constexpr int ProgressEveryS = 300;
-constexpr double Tolerance = 1e-5; // relative, values written at full precision
+constexpr int MostPollsPerSecond = 70; // at 5 ms the line allows about 65
+constexpr int SpareSeconds = 60;       // the settling before the recording, and more
+constexpr double Tolerance = 1e-5;     // relative, values written at full precision
 constexpr char CommentMark = '#';
 
 struct Poll {
     int64_t Ms;
     float Values[Channels + 1]; // the channels, then the operation time
 };
-
-void RunEventLoop(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 bool Near(double got, double want) {
     return std::fabs(got - want) <= Tolerance * std::max(1.0, std::fabs(want));
@@ -147,7 +144,8 @@ int main(int argc, char** argv) {
 
     // Every answered poll, as the window got it.
     std::vector<Poll> polls;
-    polls.reserve(size_t(seconds + PrerollMs / 1000 + 60) * 70);
+    polls.reserve(size_t(seconds + PrerollMs / int(bench::MsPerSecond) + SpareSeconds) *
+                  MostPollsPerSecond);
     long asked = 0;
     std::map<std::string, long> unanswered; // by what the pop-up says
     bool recording = false;
@@ -173,12 +171,12 @@ int main(int argc, char** argv) {
     BlockDataForm->open();
     recording = true; // the minute before counts too
     const long logFrom = line.block.LogSize();
-    RunEventLoop(PrerollMs + SettleMs);
+    bench::RunEventLoop(PrerollMs + SettleMs);
     BlockDataForm->LiveRecording->ToggleRecording();
     const double wall0 = bench::WallSeconds();
     const double cpu0 = bench::ProcessCpuSeconds();
     for (int done = 0; done < seconds; done += ProgressEveryS) {
-        RunEventLoop(std::min(ProgressEveryS, seconds - done) * int(bench::MsPerSecond));
+        bench::RunEventLoop(std::min(ProgressEveryS, seconds - done) * int(bench::MsPerSecond));
         std::fprintf(stderr, "%d s recorded, %zu polls answered\n",
                      std::min(done + ProgressEveryS, seconds), polls.size());
     }

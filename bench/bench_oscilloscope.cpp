@@ -20,6 +20,7 @@
 // QB_BENCH_XSERVER_PID: the X server's process (see bench_livedata).
 #include "app/MainForm.h"
 #include "bench/BenchLine.h"
+#include "bench/EventLoop.h"
 #include "bench/LiveDataWindow.h"
 #include "link/LinkState.h"
 #include "link/ThdTimer.h"
@@ -135,19 +136,13 @@ struct Row {
     int Frames = 0;
 };
 
-void RunEventLoop(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 long ServerPid() {
     const QByteArray pid = qgetenv("QB_BENCH_XSERVER_PID");
     return pid.isEmpty() ? 0 : pid.toLong();
 }
 
 Row Measure(const char* name, int seconds, TTimedApplication& app, TickLog& log) {
-    RunEventLoop(SettleMs);
+    bench::RunEventLoop(SettleMs);
     app.Clear();
     log = TickLog{};
     log.Counting = true;
@@ -155,7 +150,7 @@ Row Measure(const char* name, int seconds, TTimedApplication& app, TickLog& log)
     const double serverCpu0 = server ? bench::OtherProcessCpuSeconds(server) : 0;
     const double cpu0 = bench::ProcessCpuSeconds();
     const double wall0 = bench::WallSeconds();
-    RunEventLoop(seconds * int(bench::MsPerSecond));
+    bench::RunEventLoop(seconds * int(bench::MsPerSecond));
     const double wall = bench::WallSeconds() - wall0;
     Row r{name};
     r.Cpu = (bench::ProcessCpuSeconds() - cpu0) / wall;
@@ -237,7 +232,7 @@ int main(int argc, char** argv) {
     // A whole picture of 15 minutes, as a new span or size draws it: it
     // comes in pieces over several turns of the event loop, each turn timed.
     scope->SetSpanIndex(FifteenMinutesSpan);
-    RunEventLoop(SettleMs);
+    bench::RunEventLoop(SettleMs);
     std::vector<double> wholeMs;
     std::vector<double> wholeTurnMs;
     std::vector<double> wholeTurnCpuMs;
