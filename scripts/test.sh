@@ -19,18 +19,19 @@ export QT_QPA_PLATFORM=offscreen
 run_ctest() { (cd "$1" && shift && ctest -j2 --output-on-failure --no-label-summary --timeout 600 "$@"); }
 passed() { echo "test.sh: $1 passed; $((SECONDS / 60)) min $((SECONDS % 60)) s so far"; }
 
-# The tests time replies on pseudo-terminals; a build's files still being
-# written out can hold up the kernel's delivery of their bytes, so every
-# build is flushed to disk before its tests run.
 bash "$root/scripts/install-deps.sh"
+
+# The install test needs root: ours, or sudo's without a password.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo -n)
+can_root=0
+{ [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; } && can_root=1
 
 # The install test's clean Debian root is made while the first pass builds
 # (it mostly waits on the mirror); the tests start once it is there, so
 # that nothing else runs beside them.
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo -n)
 ahead="" ahead_pid=""
-if [ "${QB_PACKAGES:-1}" != 0 ] && { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; }; then
+if [ "${QB_PACKAGES:-1}" != 0 ] && [ $can_root = 1 ]; then
   bash "$root/scripts/install-deps.sh" debootstrap xvfb xauth xdotool
   ahead=$(mktemp -d /tmp/qb-install-ahead.XXXXXX)
   ${as_root[@]+"${as_root[@]}"} bash "$root/scripts/install-test.sh" --prepare "$ahead" \
@@ -59,6 +60,9 @@ drop_ahead() {
 }
 trap drop_ahead EXIT
 
+# The tests time replies on pseudo-terminals; a build's files still being
+# written out can hold up the kernel's delivery of their bytes, so every
+# build is flushed to disk before its tests run.
 bash "$root/scripts/build.sh" -DQB_WERROR=ON -DQB_BENCH=OFF
 if [ -n "$ahead_pid" ]; then
   wait "$ahead_pid" || echo "test.sh: the clean root was not made ahead; the install test makes it"
@@ -80,7 +84,7 @@ fi
 
 if [ "${QB_SANITIZERS:-1}" != 0 ]; then
 # Every report stops the test that made it, which then fails.
-# tests/tsan.supp holds the one report the checker cannot judge (Qt's own
+# tests/tsan.supp holds the reports the checker cannot judge (Qt's own
 # event queue, not built with it).
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1
@@ -112,10 +116,9 @@ fi
 if [ "${QB_PACKAGES:-1}" != 0 ]; then
   echo "test.sh: packages"
   bash "$root/scripts/package.sh"
-  if [ "$(id -u)" -eq 0 ]; then
-    QB_INSTALL_ROOT=${ahead:+$ahead/root} bash "$root/scripts/install-test.sh"
-  elif sudo -n true 2>/dev/null; then
-    sudo -n QB_INSTALL_ROOT=${ahead:+$ahead/root} bash "$root/scripts/install-test.sh"
+  if [ $can_root = 1 ]; then
+    ${as_root[@]+"${as_root[@]}"} env QB_INSTALL_ROOT="${ahead:+$ahead/root}" \
+      bash "$root/scripts/install-test.sh"
   else
     echo "test.sh: the install test needs root (debootstrap, chroot): left out"
   fi
